@@ -1,0 +1,48 @@
+# make run   configure, build, and run the program on the bundled examples
+# make test  configure, build, and pass every test
+#
+# Each target first checks for its build tools and libraries; a missing one is
+# installed with apt-get when run as root, otherwise the apt-get line is printed.
+
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+# Debian package : a file whose presence shows it is installed
+NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
+         libgtest-dev:/usr/include/gtest/gtest.h \
+         libncurses-dev:/usr/include/ncursesw/curses.h \
+         tmux:/usr/bin/tmux
+
+.PHONY: run test build deps clean
+
+deps:
+	@missing=""; \
+	for pair in $(NEEDS); do \
+	  pkg=$${pair%%:*}; file=$${pair#*:}; \
+	  [ -e "$$file" ] || missing="$$missing $$pkg"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "Missing build tools. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@echo "Contour reports of the bundled examples:"
+	$(BUILD)/vescontour report examples/drive_c/*/*.lyr
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,51 @@
+// The connection to the printer: opened on its first byte, every byte handed
+// over on its own, columns counted, lines broken at the width.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vc {
+
+// The destination of the printer's bytes. Failures are raised as run-time
+// errors (68 for an open that fails; 24, 25, 27, 57, 68 or 70 for a write).
+class PrinterPort {
+public:
+    virtual ~PrinterPort() = default;
+    virtual void open() = 0;
+    // Hands one byte to the destination at once; nothing is buffered.
+    virtual void write(std::uint8_t byte) = 0;
+    virtual void close() = 0;
+};
+
+class PrinterChannel {
+public:
+    static constexpr int width = 80;
+
+    explicit PrinterChannel(PrinterPort& port) : port_(port) {}
+    ~PrinterChannel();
+    PrinterChannel(const PrinterChannel&) = delete;
+    PrinterChannel& operator=(const PrinterChannel&) = delete;
+
+    // Sends a text; with fit_check, a text that does not fit the rest of the
+    // line starts a new line first (unless the column is 0).
+    void send_text(std::string_view text, bool fit_check = true);
+    // A carriage return and a single line feed.
+    void end_line();
+    // Closes the port if it was opened; sends nothing.
+    void close();
+
+    bool is_open() const { return open_; }
+    int column() const { return column_; }
+
+private:
+    void send_byte(std::uint8_t byte);
+    void put(std::uint8_t byte);
+
+    PrinterPort& port_;
+    bool open_ = false;
+    std::uint8_t column_ = 0;
+    bool after_carriage_return_ = false;
+};
+
+}  // namespace vc

@@ -1,0 +1,76 @@
+#include "core/printer_channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vc {
+namespace {
+
+struct RecordingPort : PrinterPort {
+    std::string bytes;
+    int opens = 0, closes = 0;
+    void open() override { ++opens; }
+    void write(std::uint8_t b) override { bytes += static_cast<char>(b); }
+    void close() override { ++closes; }
+};
+
+TEST(PrinterChannel, OpensOnFirstByteOnlyAndClosesOnce) {
+    RecordingPort port;
+    {
+        PrinterChannel ch(port);
+        EXPECT_EQ(port.opens, 0);
+        ch.send_text("A");
+        ch.end_line();
+        ch.send_text("B");
+        EXPECT_EQ(port.opens, 1);
+    }
+    EXPECT_EQ(port.closes, 1);
+    EXPECT_EQ(port.bytes, "A\r\nB");
+}
+
+TEST(PrinterChannel, NeverOpenedIsNeverClosed) {
+    RecordingPort port;
+    { PrinterChannel ch(port); }
+    EXPECT_EQ(port.opens, 0);
+    EXPECT_EQ(port.closes, 0);
+}
+
+TEST(PrinterChannel, EightiethCharacterBreaksTheLine) {
+    RecordingPort port;
+    PrinterChannel ch(port);
+    ch.send_text(std::string(76, 'x').insert(0, "    "));  // 80 characters
+    EXPECT_EQ(ch.column(), 0);
+    ch.end_line();
+    EXPECT_EQ(port.bytes, std::string(4, ' ') + std::string(76, 'x') + "\r\n\r\n");
+}
+
+TEST(PrinterChannel, CarriageReturnGetsOneLineFeed) {
+    RecordingPort port;
+    PrinterChannel ch(port);
+    ch.send_text("a\rb\r\nc\n");
+    EXPECT_EQ(port.bytes, "a\r\nb\r\nc\n");
+}
+
+TEST(PrinterChannel, ColumnRules) {
+    RecordingPort port;
+    PrinterChannel ch(port);
+    ch.send_text("ab\b\b\b\t\x01");
+    EXPECT_EQ(ch.column(), 0);
+    ch.send_text("abc");
+    EXPECT_EQ(ch.column(), 3);
+}
+
+TEST(PrinterChannel, TextThatDoesNotFitStartsANewLine) {
+    RecordingPort port;
+    PrinterChannel ch(port);
+    ch.send_text(std::string(70, 'a'));
+    ch.send_text("0123456789A");  // 11 > 80 - 70
+    EXPECT_EQ(port.bytes, std::string(70, 'a') + "\r\n0123456789A");
+    port.bytes.clear();
+    ch.send_text(std::string(69, 'b'), false);  // without the check: broken at 80
+    EXPECT_EQ(port.bytes, std::string(69, 'b') + "\r\n");
+}
+
+}  // namespace
+}  // namespace vc
