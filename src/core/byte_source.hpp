@@ -8,7 +8,7 @@
 namespace vc {
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // The byte at the current position, or nothing at the physical end.
     // A failing read raises its run-time error and leaves the position as it
@@ -21,7 +21,7 @@ public:
 // Files open for reading, by number. The reader looks its file up at the start
 // of every read group, as a numbered input statement would.
 class OpenFiles {
-public:
+  public:
     virtual ~OpenFiles() = default;
     // The file open under number, or nullptr when no open file holds it.
     virtual ByteSource* file(std::int16_t number) = 0;

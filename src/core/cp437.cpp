@@ -4,7 +4,7 @@ namespace vc {
 
 namespace {
 constexpr char32_t low[32] = {
-    U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
@@ -30,7 +30,9 @@ constexpr char32_t high[128] = {
 };
 }  // namespace
 
-char32_t cp437_char(std::uint8_t byte) { return byte < 128 ? char32_t{byte} : high[byte - 128]; }
+char32_t cp437_char(std::uint8_t byte) {
+    return byte < 128 ? char32_t{byte} : high[byte - 128];
+}
 
 char32_t cp437_glyph(std::uint8_t byte) {
     if (byte < 32) return low[byte];

@@ -42,7 +42,7 @@ inline constexpr int path_not_found = 76;
 std::string_view error_text(int number);
 
 class RunTimeError : public std::runtime_error {
-public:
+  public:
     // module and operation default to where the innermost ModuleScope stands.
     explicit RunTimeError(int number);
     RunTimeError(int number, Module module, std::string operation);
@@ -53,7 +53,7 @@ public:
     // or "main" outside every marked operation.
     const std::string& operation() const { return operation_; }
 
-private:
+  private:
     int number_;
     Module module_;
     std::string operation_;
@@ -65,13 +65,13 @@ private:
 // RunTimeError constructed without an explicit module belongs to it; scopes
 // nest, and leaving one (normally or by unwinding) restores the outer one.
 class ModuleScope {
-public:
+  public:
     ModuleScope(Module module, const char* operation);
     ~ModuleScope();
     ModuleScope(const ModuleScope&) = delete;
     ModuleScope& operator=(const ModuleScope&) = delete;
 
-private:
+  private:
     Module saved_module_;
     const char* saved_operation_;
 };

@@ -9,7 +9,7 @@
 namespace vc {
 
 class NameList {
-public:
+  public:
     // The entry, or the empty text for one never written.
     const std::string& at(int i) const {
         static const std::string empty;
@@ -28,7 +28,7 @@ public:
     // Number of entries ever written, entry 0 included.
     std::size_t stored() const { return entries_.size(); }
 
-private:
+  private:
     std::vector<std::string> entries_ = std::vector<std::string>(1);
 };
 

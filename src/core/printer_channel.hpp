@@ -10,7 +10,7 @@ namespace vc {
 // The destination of the printer's bytes. Failures are raised as run-time
 // errors (68 for an open that fails; 24, 25, 27, 57, 68 or 70 for a write).
 class PrinterPort {
-public:
+  public:
     virtual ~PrinterPort() = default;
     virtual void open() = 0;
     // Hands one byte to the destination at once; nothing is buffered.
@@ -19,7 +19,7 @@ public:
 };
 
 class PrinterChannel {
-public:
+  public:
     static constexpr int width = 80;
 
     explicit PrinterChannel(PrinterPort& port) : port_(port) {}
@@ -38,7 +38,7 @@ public:
     bool is_open() const { return open_; }
     int column() const { return column_; }
 
-private:
+  private:
     void send_byte(std::uint8_t byte);
     void put(std::uint8_t byte);
 

@@ -1,0 +1,61 @@
+// The layered-earth model of one sounding and the reader of its .lyr file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/byte_source.hpp"
+
+namespace vc {
+
+class LayerModel {
+  public:
+    std::string title;
+    std::string unit;
+    std::int16_t layer_count = 0;
+
+    // Bottom depth and resistivity of layer i. Entry 0 and entries never
+    // written are 0; entries above the count keep an earlier model's values.
+    float bottom_depth(int i) const { return get(depths_, i); }
+    float resistivity(int i) const { return get(resistivities_, i); }
+    void set_bottom_depth(int i, float v) { put(depths_, i, v); }
+    void set_resistivity(int i, float v) { put(resistivities_, i, v); }
+
+  private:
+    static float get(const std::vector<float>& v, int i) {
+        return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[i] : 0.0f;
+    }
+    static void put(std::vector<float>& v, int i, float x) {
+        if (i <= 0) return;
+        if (static_cast<std::size_t>(i) >= v.size()) v.resize(i + 1, 0.0f);
+        v[i] = x;
+    }
+    std::vector<float> depths_ = std::vector<float>(1, 0.0f);
+    std::vector<float> resistivities_ = std::vector<float>(1, 0.0f);
+};
+
+// The conversion of one numeric field's characters (tabs and stray line feeds
+// already removed) as the reader stores them. Raises 6 where the value does
+// not fit.
+float field_to_single(std::string_view field);
+std::int16_t field_to_count(std::string_view field);
+
+// One field read from the current position, by the field rules of the file
+// format; the end of the file where a field begins raises 62.
+std::string read_text_field(ByteSource& in);
+std::string read_numeric_field(ByteSource& in);
+
+// Runs one read group: the title, the unit, the count, or one layer's pair.
+// The driver passes a runner that can repeat a group after a recoverable
+// failure; the default runs it once.
+using GroupRunner = std::function<void(const std::function<void()>& group)>;
+
+// Reads the file open under file_number into model and closes it. Every group
+// looks the file up anew: no open file under the number raises 52.
+void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& model,
+                      const GroupRunner& run = {});
+
+}  // namespace vc

@@ -1,0 +1,286 @@
+#include "core/layer_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/memory_files.hpp"
+
+namespace vc {
+namespace {
+
+struct Read {
+    LayerModel model;
+    int error = 0;
+    bool closed = false;
+};
+
+Read read(const std::string& bytes, LayerModel start = {}) {
+    MemoryFiles files;
+    files.open(1, bytes);
+    Read r{std::move(start)};
+    try {
+        read_layer_model(files, 1, r.model);
+    } catch (const RunTimeError& e) {
+        r.error = e.number();
+    }
+    r.closed = !files.is_open(1);
+    return r;
+}
+
+TEST(ReadLayerModel, WorkedExample) {
+    Read r = read("LINE 4 STATION 12\r\nM\r\n3\r\n2.5,120\r\n10   35\r\n40 , 900\r\n");
+    ASSERT_EQ(r.error, 0);
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(r.model.title, "LINE 4 STATION 12");
+    EXPECT_EQ(r.model.unit, "M");
+    EXPECT_EQ(r.model.layer_count, 3);
+    const float d[] = {2.5f, 10, 40}, res[] = {120, 35, 900};
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(r.model.bottom_depth(i), d[i - 1]);
+        EXPECT_EQ(r.model.resistivity(i), res[i - 1]);
+    }
+    EXPECT_EQ(r.model.bottom_depth(0), 0.0f);
+}
+
+struct FileCase {
+    const char* what;
+    std::string bytes;
+    std::string title, unit;
+    int count;
+    std::vector<float> depths, res;  // layers 1 ..
+};
+
+TEST(ReadLayerModel, FieldRules) {
+    const FileCase cases[] = {
+        {"quoted title keeps its comma",
+         "\"LINE 4, STATION 12\"\r\nM\r\n1\r\n5,6\r\n",
+         "LINE 4, STATION 12",
+         "M",
+         1,
+         {5},
+         {6}},
+        {"unquoted comma splits the title",
+         "LINE 4, STATION 12\r\nM\r\n3\r\n1,2\r\n",
+         "LINE 4",
+         "STATION 12",
+         0,
+         {},
+         {}},
+        {"blank line before the count", "T\r\nM\r\n\r\n3\r\n1,2\r\n", "T", "M", 0, {}, {}},
+        {"negative count reads nothing", "T\r\nM\r\n-3\r\n", "T", "M", -3, {}, {}},
+        {"exponent letters and signs",
+         "T\r\nM\r\n3\r\n1.5e2 1.5E2\r\n1.5D2,+7\r\n12abc abc\r\n",
+         "T",
+         "M",
+         3,
+         {150, 150, 12},
+         {150, 7, 0}},
+        {"count rounds half to even",
+         "T\r\nM\r\n2.5\r\n1 2\r\n3 4\r\n",
+         "T",
+         "M",
+         2,
+         {1, 3},
+         {2, 4}},
+        {"count rounds to nearest",
+         "T\r\nM\r\n3.5\r\n1 2\r\n3 4\r\n5 6\r\n7 8\r\n",
+         "T",
+         "M",
+         4,
+         {1, 3, 5, 7},
+         {2, 4, 6, 8}},
+        {"tab joins two numbers", "T\r\nM\r\n1\r\n2.5\t100\r\n7\r\n", "T", "M", 1, {2.51f}, {7}},
+        {"nothing after the last layer is read",
+         "T\r\nM\r\n1\r\n5,6\r\n1e99,&Hzz\r\n\"",
+         "T",
+         "M",
+         1,
+         {5},
+         {6}},
+        {"last line without a line end", "T\r\nM\r\n1\r\n5,6", "T", "M", 1, {5}, {6}},
+        {"nothing after ctrl-z is looked at", "T\r\nM\r\n1\r\n5,6\x1a,7", "T", "M", 1, {5}, {6}},
+        {"hexadecimal and octal",
+         "T\r\nM\r\n&H2\r\n&H1F,&o17\r\n&hff &O\r\n",
+         "T",
+         "M",
+         2,
+         {31, 255},
+         {15, 0}},
+        {"text loses leading blanks, tabs and trailing blanks",
+         "  \t TITLE X  \r\n \tM \r\n0\r\n",
+         "TITLE X",
+         "M",
+         0,
+         {},
+         {}},
+        {"line feed alone does not end a line", "T\nU\r\nM\r\n0\r\n", "TU", "M", 0, {}, {}},
+        {"line feed then return is passed over", "T\n\rU,M\r\n0\r\n", "TU", "M", 0, {}, {}},
+        {"line feed inside a number is ignored",
+         "T\r\nM\r\n1\r\n1\n5,6\r\n",
+         "T",
+         "M",
+         1,
+         {15},
+         {6}},
+        {"empty fields are zero", "T\r\nM\r\n2\r\n,\r\n\r\n\r\n", "T", "M", 2, {0, 0}, {0, 0}},
+        {"quoted text runs over line ends and to the end",
+         "\"A,\r\nB\"  ,U\r\n0\r\n",
+         "A,\r\nB",
+         "U",
+         0,
+         {},
+         {}},
+        {"quoted text followed by more on its line", "\"A\" X\r\n0\r\n", "A", "X", 0, {}, {}},
+        // Digits past the eighteenth are dropped: what is left lies exactly
+        // halfway between two floats and goes to the even one.
+        {"eighteen significant digits",
+         "T\r\nM\r\n2.50000000000000000001\r\n16777217.0000000000001,1\r\n3 4\r\n",
+         "T",
+         "M",
+         2,
+         {16777216.0f, 3},
+         {1, 4}},
+        {"lower case e and negative exponent",
+         "T\r\nM\r\n1\r\n25e-1 -4d+1\r\n",
+         "T",
+         "M",
+         1,
+         {2.5f},
+         {-40}},
+        {"tiny values become zero", "T\r\nM\r\n1\r\n1e-60 0\r\n", "T", "M", 1, {0}, {0}},
+    };
+    for (const FileCase& c : cases) {
+        Read r = read(c.bytes);
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(r.error, 0);
+        EXPECT_TRUE(r.closed);
+        EXPECT_EQ(r.model.title, c.title);
+        EXPECT_EQ(r.model.unit, c.unit);
+        EXPECT_EQ(r.model.layer_count, c.count);
+        for (std::size_t i = 0; i < c.depths.size(); ++i) {
+            EXPECT_EQ(r.model.bottom_depth(static_cast<int>(i + 1)), c.depths[i])
+                << "layer " << i + 1;
+            EXPECT_EQ(r.model.resistivity(static_cast<int>(i + 1)), c.res[i]) << "layer " << i + 1;
+        }
+    }
+}
+
+TEST(ReadLayerModel, FailuresLeaveTheFileOpen) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 62},
+        {"   ", 62},
+        {"T\r\n", 62},
+        {"T\r\nM\r\n3\r\n1,2\r\n3,4\r\n", 62},  // shorter than its count
+        {"T\r\nM\r\n2\r\n1,2\r\n3\r\n", 62},    // one number too few
+        {"T\r\nM\r\n32767\r\n1,2\r\n", 62},     // a huge count gives up at once
+        {"T\r\nM\r\n40000\r\n", 6},             // count beyond 16 bits
+        {"T\r\nM\r\n-32768.6\r\n", 6},
+        {"T\r\nM\r\n1\r\n1e39,1\r\n", 6},  // beyond single precision
+        {"T\r\nM\r\n1\r\n1,-3.5e38\r\n", 6},
+        {"T\r\nM\r\n1\r\n1,&H1000000000000000000000000000000000\r\n", 6},
+    };
+    for (auto [bytes, number] : cases) {
+        Read r = read(bytes);
+        EXPECT_EQ(r.error, number) << bytes;
+        EXPECT_FALSE(r.closed) << bytes;
+    }
+}
+
+TEST(ReadLayerModel, CountAtTheEdgesOfSixteenBits) {
+    EXPECT_EQ(read("T\r\nM\r\n-32768\r\n").model.layer_count, -32768);
+    EXPECT_EQ(read("T\r\nM\r\n-32768.5\r\n").model.layer_count, -32768);
+    EXPECT_EQ(read("T\r\nM\r\n32767.5\r\n").error, 6);
+}
+
+TEST(ReadLayerModel, NoOpenFileUnderTheNumber) {
+    MemoryFiles files;
+    LayerModel m;
+    try {
+        read_layer_model(files, 1, m);
+        FAIL() << "no error";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number(), 52);
+        EXPECT_EQ(e.module(), Module::Main);
+    }
+}
+
+TEST(ReadLayerModel, EntriesAboveTheCountKeepAnEarlierModel) {
+    Read longer = read("A\r\nM\r\n3\r\n1,10\r\n2,20\r\n3,30\r\n");
+    Read r = read("B\r\nM\r\n1\r\n7,70\r\n", longer.model);
+    EXPECT_EQ(r.model.bottom_depth(1), 7.0f);
+    EXPECT_EQ(r.model.bottom_depth(2), 2.0f);
+    EXPECT_EQ(r.model.resistivity(3), 30.0f);
+    EXPECT_EQ(r.model.bottom_depth(0), 0.0f);
+}
+
+TEST(ReadLayerModel, MoreThanFortyLayersAreReadWhole) {
+    std::string bytes = "T\r\nM\r\n500\r\n";
+    for (int i = 1; i <= 500; ++i)
+        bytes += std::to_string(i) + "," + std::to_string(2 * i) + "\r\n";
+    Read r = read(bytes);
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(r.model.layer_count, 500);
+    EXPECT_EQ(r.model.bottom_depth(500), 500.0f);
+    EXPECT_EQ(r.model.resistivity(41), 82.0f);
+}
+
+// A file whose drive goes away once, at one byte.
+class FailingOnce : public ByteSource {
+  public:
+    FailingOnce(std::string bytes, std::size_t at) : src_(std::move(bytes)), at_(at) {}
+    std::optional<std::uint8_t> peek() override {
+        if (!failed_ && src_.position() == at_) {
+            failed_ = true;
+            raise(err::disk_not_ready);
+        }
+        return src_.peek();
+    }
+    void advance() override { src_.advance(); }
+
+  private:
+    MemorySource src_;
+    std::size_t at_;
+    bool failed_ = false;
+};
+
+class OneFile : public OpenFiles {
+  public:
+    explicit OneFile(ByteSource& src) : src_(&src) {}
+    ByteSource* file(std::int16_t n) override { return n == 1 ? src_ : nullptr; }
+    void close(std::int16_t) override { src_ = nullptr; }
+
+  private:
+    ByteSource* src_;
+};
+
+TEST(ReadLayerModel, RetriedGroupResumesAtTheCurrentPosition) {
+    // The drive fails in the middle of the second layer's resistivity "345":
+    // after "3" has been consumed, the repeated group reads the rest of the
+    // line as the depth and the next line's first number as the resistivity.
+    const std::string bytes = "T\r\nM\r\n3\r\n1,2\r\n7,345\r\n9,10\r\n11,12\r\n";
+    FailingOnce src(bytes, bytes.find("345") + 1);
+    OneFile files(src);
+    LayerModel m;
+    int retries = 0;
+    read_layer_model(files, 1, m, [&](const std::function<void()>& group) {
+        for (;;) {
+            try {
+                group();
+                return;
+            } catch (const RunTimeError& e) {
+                ASSERT_EQ(e.number(), 71);
+                ++retries;
+            }
+        }
+    });
+    EXPECT_EQ(retries, 1);
+    EXPECT_EQ(m.bottom_depth(2), 45.0f);
+    EXPECT_EQ(m.resistivity(2), 9.0f);
+    EXPECT_EQ(m.bottom_depth(3), 10.0f);
+    EXPECT_EQ(m.resistivity(3), 11.0f);
+}
+
+}  // namespace
+}  // namespace vc
