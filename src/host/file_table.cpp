@@ -1,0 +1,56 @@
+#include "host/file_table.hpp"
+
+#include "core/error.hpp"
+#include "host/host_errors.hpp"
+
+namespace vc {
+
+HostFile::~HostFile() {
+    os_.close(fd_);
+}
+
+std::optional<std::uint8_t> HostFile::peek() {
+    if (begin_ == end_) {
+        long got = os_.read(fd_, buffer_, sizeof buffer_);
+        if (got < 0) raise(file_read_error(static_cast<int>(-got)));
+        if (got == 0) return std::nullopt;
+        begin_ = 0;
+        end_ = static_cast<std::size_t>(got);
+    }
+    return buffer_[begin_];
+}
+
+void HostFile::advance() {
+    if (begin_ != end_) ++begin_;
+}
+
+std::int16_t FileTable::lowest_free() const {
+    std::int16_t n = 1;
+    for (const auto& [number, file] : files_) {
+        if (number != n) break;
+        ++n;
+    }
+    return n;
+}
+
+void FileTable::open_host(std::int16_t number, const std::string& host_path) {
+    open_resolved(number, host_path);
+}
+
+void FileTable::open_resolved(std::int16_t number, const std::string& host_path) {
+    if (number < 1 || is_open(number)) raise(err::bad_file_number);
+    int fd = -1;
+    if (int e = os_.open_read(host_path, fd); e != 0) raise(file_open_error(e));
+    files_[number] = std::make_unique<HostFile>(os_, fd);
+}
+
+ByteSource* FileTable::file(std::int16_t number) {
+    auto it = files_.find(number);
+    return it == files_.end() ? nullptr : it->second.get();
+}
+
+void FileTable::close(std::int16_t number) {
+    files_.erase(number);
+}
+
+}  // namespace vc

@@ -1,0 +1,64 @@
+// The files open for reading, by number: the lowest free number counting from
+// 1, sequential reads for the layer-model reader, close and close-all.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/byte_source.hpp"
+#include "host/host_os.hpp"
+
+namespace vc {
+
+// One open file read sequentially. Reads go through a small buffer; a read
+// that fails raises its error at the byte where it failed and leaves the
+// position there, so that a retry resumes at that byte.
+class HostFile : public ByteSource {
+  public:
+    HostFile(HostOs& os, int fd) : os_(os), fd_(fd) {}
+    ~HostFile() override;
+    HostFile(const HostFile&) = delete;
+    HostFile& operator=(const HostFile&) = delete;
+
+    std::optional<std::uint8_t> peek() override;
+    void advance() override;
+
+  private:
+    HostOs& os_;
+    int fd_;
+    unsigned char buffer_[4096];
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+};
+
+class FileTable : public OpenFiles {
+  public:
+    explicit FileTable(HostOs& os = system_host_os()) : os_(os) {}
+
+    // The lowest number, counting from 1, that no open file holds.
+    std::int16_t lowest_free() const;
+
+    // Opens the file at a host path under number. Raises 53 for a missing
+    // file, 76 for a missing directory on the path, 75 for access denied or a
+    // directory, 70 for a sharing conflict, 71 for an absent medium; 52 when
+    // the number is below 1 or already taken.
+    void open_host(std::int16_t number, const std::string& host_path);
+
+    bool is_open(std::int16_t number) const { return files_.count(number) != 0; }
+    ByteSource* file(std::int16_t number) override;
+    void close(std::int16_t number) override;
+    void close_all() { files_.clear(); }
+
+  protected:
+    HostOs& os() const { return os_; }
+    // Opens a host path already found, mapping the errno of the open itself.
+    void open_resolved(std::int16_t number, const std::string& host_path);
+
+  private:
+    HostOs& os_;
+    std::map<std::int16_t, std::unique_ptr<HostFile>> files_;
+};
+
+}  // namespace vc
