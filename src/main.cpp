@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/batch.hpp"
 #include "app/cli.hpp"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
         case vc::CommandLine::Command::Version:
             std::printf("vescontour %s\n", VESCONTOUR_VERSION);
             return 0;
+        case vc::CommandLine::Command::Report:
+            return vc::run_report(parsed.line.files, stdout, stderr);
         default:
             std::fputs("vescontour: not built yet\n", stderr);
             return 2;
