@@ -41,8 +41,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build
-	@echo "Contour reports of the bundled examples:"
-	$(BUILD)/vescontour report examples/drive_c/*/*.lyr
+	$(BUILD)/vescontour report examples/drive_c/*/*.LYR
 
 clean:
 	rm -rf $(BUILD)
