@@ -1,0 +1,82 @@
+#include "app/run_program.hpp"
+
+#include "app/batch.hpp"
+#include "app/error_trap.hpp"
+#include "app/selection.hpp"
+#include "core/report.hpp"
+#include "screen/routines.hpp"
+
+namespace vc {
+
+namespace {
+
+void print_report(Screen& screen, PrinterChannel& printer, const Sounding& s) {
+    ModuleScope scope(Module::Main, "print_report");
+    clear_screen(screen);
+    write_report(printer, s.model.title, s.model.unit, s.picks, s.profile);
+}
+
+// The loop from the drive selection on; returns after DONE.
+void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChannel& printer,
+               Sounding& s) {
+    Selection ui{host.screen, host.keyboard, host.drives, trap};
+    NameList directory_list;
+    const GroupRunner covered_group = [&](const std::function<void()>& group) {
+        trap.covered(group);
+    };
+    for (;;) {
+        try {
+            trap.covered([&] { select_drive(ui, state, directory_list); });
+            state.first_time_flag = -1;
+            for (;;) {
+                trap.covered([&] { select_sounding(ui, state); });
+                state.first_time_flag = 0;
+                if (state.chosen_entry == "DONE") {
+                    clear_screen(host.screen);
+                    return;
+                }
+                if (state.chosen_entry == "CHANGE DRIVE") break;
+                state.file_number = host.files.lowest_free();
+                const std::string path = state.drive_letter + ":\\" + state.data_directory +
+                                         "\\" + state.chosen_entry;
+                trap.covered([&] { host.files.open(state.file_number, path); });
+                read_layer_model(host.files, state.file_number, s.model, covered_group);
+                trap.covered([&] { build_profile(s.model, s.profile); });
+                trap.covered([&] { pick_contours(s.profile, s.levels, s.picks); });
+                trap.covered([&] { print_report(host.screen, printer, s); });
+            }
+        } catch (const SelectAnotherDrive&) {
+            // Back to the drive selection; files opened so far stay open.
+        }
+    }
+}
+
+}  // namespace
+
+ProgramEnd run_program(ProgramHost& host) {
+    RunState state;
+    ErrorTrap trap(host.screen, host.keyboard, state);
+    PrinterChannel printer(host.printer);
+    ProgramEnd end{0, false};
+    try {
+        try {
+            clear_screen(host.screen);
+            Sounding s;  // loads the contour levels
+            main_loop(host, state, trap, printer, s);
+        } catch (const RunTimeError& e) {
+            // Raised outside every covered step: in another module.
+            trap.diagnostic(e);
+        }
+    } catch (const ProgramEnded& ended) {
+        end = {ended.status, true};
+    } catch (...) {
+        host.files.close_all();
+        printer.close();
+        throw;
+    }
+    host.files.close_all();
+    printer.close();
+    return end;
+}
+
+}  // namespace vc

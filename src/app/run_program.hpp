@@ -1,0 +1,30 @@
+// The interactive program: the drive prompt, the menus, the reports, DONE.
+#pragma once
+
+#include "core/printer_channel.hpp"
+#include "host/drives.hpp"
+#include "host/file_table.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/screen.hpp"
+
+namespace vc {
+
+// Everything the program reaches outside itself.
+struct ProgramHost {
+    Screen& screen;
+    Keyboard& keyboard;
+    const Drives& drives;
+    FileTable& files;
+    PrinterPort& printer;
+};
+
+struct ProgramEnd {
+    int status;         // 0 after DONE, otherwise the error number
+    bool keep_screen;   // the last screen stays readable after the end
+};
+
+// Runs the program until DONE or an error ends it. Every open file and the
+// printer are closed on the way out.
+ProgramEnd run_program(ProgramHost& host);
+
+}  // namespace vc
