@@ -34,14 +34,17 @@ std::int16_t FileTable::lowest_free() const {
 }
 
 void FileTable::open_host(std::int16_t number, const std::string& host_path) {
-    open_resolved(number, host_path);
-}
-
-void FileTable::open_resolved(std::int16_t number, const std::string& host_path) {
     if (number < 1 || is_open(number)) raise(err::bad_file_number);
     int fd = -1;
-    if (int e = os_.open_read(host_path, fd); e != 0) raise(file_open_error(e));
-    files_[number] = std::make_unique<HostFile>(os_, fd);
+    if (int e = os().open_read(host_path, fd); e != 0) raise(file_open_error(e));
+    files_[number] = std::make_unique<HostFile>(os(), fd);
+}
+
+void FileTable::open(std::int16_t number, const std::string& dos_path) {
+    if (number < 1 || is_open(number)) raise(err::bad_file_number);
+    HostPath p = resolve_dos_path(drives_, dos_path);
+    if (p.error != 0) raise(p.error);
+    open_host(number, p.path);
 }
 
 ByteSource* FileTable::file(std::int16_t number) {

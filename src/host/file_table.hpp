@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/byte_source.hpp"
+#include "host/drives.hpp"
 #include "host/host_os.hpp"
 
 namespace vc {
@@ -35,7 +36,9 @@ class HostFile : public ByteSource {
 
 class FileTable : public OpenFiles {
   public:
-    explicit FileTable(HostOs& os = system_host_os()) : os_(os) {}
+    // Without drives, DOS paths know only drive C, the current directory.
+    explicit FileTable(HostOs& os = system_host_os()) : drives_(os) {}
+    explicit FileTable(const Drives& drives) : drives_(drives) {}
 
     // The lowest number, counting from 1, that no open file holds.
     std::int16_t lowest_free() const;
@@ -46,18 +49,21 @@ class FileTable : public OpenFiles {
     // the number is below 1 or already taken.
     void open_host(std::int16_t number, const std::string& host_path);
 
+    // Opens the file of a DOS path (A:\DATA\S12.LYR) under number, its
+    // components found on the host ignoring letter case. Raises as open_host,
+    // and 76 for a drive that is not mapped, 71 for a drive whose directory is
+    // absent, 53 for a name that no host name matches.
+    void open(std::int16_t number, const std::string& dos_path);
+
     bool is_open(std::int16_t number) const { return files_.count(number) != 0; }
     ByteSource* file(std::int16_t number) override;
     void close(std::int16_t number) override;
     void close_all() { files_.clear(); }
 
-  protected:
-    HostOs& os() const { return os_; }
-    // Opens a host path already found, mapping the errno of the open itself.
-    void open_resolved(std::int16_t number, const std::string& host_path);
-
   private:
-    HostOs& os_;
+    HostOs& os() const { return drives_.os(); }
+
+    Drives drives_;
     std::map<std::int16_t, std::unique_ptr<HostFile>> files_;
 };
 

@@ -1,0 +1,132 @@
+#include "host/drives.hpp"
+
+#include <algorithm>
+
+#include "core/error.hpp"
+#include "host/host_errors.hpp"
+
+namespace vc {
+
+namespace {
+
+int drive_index(char letter) {
+    if (letter >= 'a' && letter <= 'z') return letter - 'a';
+    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
+    return -1;
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upper(x) == upper(y); });
+}
+
+bool byte_less(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+// Lists a directory on a DOS path; the error depends on whether it is the
+// drive's root.
+int list_for_path(HostOs& os, const std::string& path, bool is_root, std::vector<HostEntry>& out) {
+    int e = os.list_directory(path, out);
+    if (e == 0) return 0;
+    return is_root ? drive_root_error(e) : path_directory_error(e);
+}
+
+}  // namespace
+
+Drives::Drives(HostOs& os) : os_(&os) {
+    map('C', ".");
+}
+
+void Drives::map(char letter, std::string directory) {
+    int i = drive_index(letter);
+    if (i >= 0) directories_[i] = std::move(directory);
+}
+
+const std::string* Drives::directory(std::string_view letter) const {
+    if (letter.size() != 1) return nullptr;
+    int i = drive_index(letter[0]);
+    if (i < 0 || !directories_[i]) return nullptr;
+    return &*directories_[i];
+}
+
+void Drives::enter_root(std::string_view letter) const {
+    const std::string* dir = directory(letter);
+    if (dir == nullptr) raise(err::path_not_found);
+    if (int e = os_->enter_directory(*dir); e != 0) raise(drive_root_error(e));
+}
+
+std::optional<DosPath> split_dos_path(std::string_view path) {
+    std::size_t colon = path.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    DosPath p{path.substr(0, colon), {}};
+    std::string_view rest = path.substr(colon + 1);
+    if (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
+    if (rest.empty()) return p;
+    for (;;) {
+        std::size_t bs = rest.find('\\');
+        p.components.push_back(rest.substr(0, bs));
+        if (bs == std::string_view::npos) break;
+        rest.remove_prefix(bs + 1);
+    }
+    return p;
+}
+
+std::optional<std::string> match_host_name(const std::vector<HostEntry>& names,
+                                           std::string_view component) {
+    if (component.empty() || component == "." || component == ".." ||
+        component.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string* best = nullptr;
+    for (const HostEntry& e : names) {
+        if (e.name == component) return e.name;
+        if (equal_ignoring_case(e.name, component) &&
+            (best == nullptr || byte_less(e.name, *best))) {
+            best = &e.name;
+        }
+    }
+    if (best == nullptr) return std::nullopt;
+    return *best;
+}
+
+HostPath resolve_dos_directory(const Drives& drives, std::string_view letter,
+                               const std::vector<std::string_view>& components) {
+    const std::string* root = drives.directory(letter);
+    if (root == nullptr) return {{}, err::path_not_found};
+    HostPath at{*root, 0};
+    bool is_root = true;
+    for (std::string_view c : components) {
+        std::vector<HostEntry> names;
+        if (int n = list_for_path(drives.os(), at.path, is_root, names); n != 0) return {{}, n};
+        std::optional<std::string> found = match_host_name(names, c);
+        if (!found) return {{}, err::path_not_found};
+        at.path += "/" + *found;
+        is_root = false;
+    }
+    return at;
+}
+
+HostPath resolve_dos_path(const Drives& drives, std::string_view dos_path) {
+    std::optional<DosPath> p = split_dos_path(dos_path);
+    if (!p || p->components.empty()) return {{}, err::path_not_found};
+    std::string_view name = p->components.back();
+    p->components.pop_back();
+    HostPath dir = resolve_dos_directory(drives, p->letter, p->components);
+    if (dir.error != 0) return dir;
+    std::vector<HostEntry> names;
+    if (int n = list_for_path(drives.os(), dir.path, p->components.empty(), names); n != 0) {
+        return {{}, n};
+    }
+    std::optional<std::string> found = match_host_name(names, name);
+    if (!found) return {{}, err::file_not_found};
+    return {dir.path + "/" + *found, 0};
+}
+
+}  // namespace vc
