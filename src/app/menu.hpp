@@ -1,0 +1,28 @@
+// The pick menu of the module DRCT: the entries of a NameList in columns on
+// the screen, a highlight moved over them with the cursor keys, the entry on
+// which Enter is pressed returned. Errors raised while it runs belong to DRCT.
+#pragma once
+
+#include <string>
+
+#include "core/name_list.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/screen.hpp"
+
+namespace vc {
+
+// Shows entries 1 .. count, highlight on entry 1, and reads keys until Enter.
+// chosen becomes a copy of the entry under the highlight, or the empty text
+// (after " no files exist" at the cursor) when there are no entries.
+//
+// Up to 126 entries the columns stand where the original program put them.
+// Longer lists show six columns at a time and scroll sideways by whole
+// columns when the highlight leaves them. A name is shown by its first 12
+// characters; chosen gets all of it.
+void pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen,
+                    const NameList& entries, int count);
+
+// Moves the cursor to the first character position of entry i.
+void place_cursor(Screen& screen, int i, int top_row, int rows_per_column);
+
+}  // namespace vc
