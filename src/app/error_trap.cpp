@@ -18,10 +18,14 @@ void ErrorTrap::covered(const std::function<void()>& step) {
                 diagnostic(inner);
             }
             switch (outcome) {
-                case Outcome::Retry: continue;
-                case Outcome::Continue: return;
-                case Outcome::SelectAnotherDrive: throw SelectAnotherDrive{};
-                case Outcome::End: throw ProgramEnded{e.number()};
+                case Outcome::Retry:
+                    continue;
+                case Outcome::Continue:
+                    return;
+                case Outcome::SelectAnotherDrive:
+                    throw SelectAnotherDrive{};
+                case Outcome::End:
+                    throw ProgramEnded{e.number()};
             }
         }
     }

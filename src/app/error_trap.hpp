@@ -22,7 +22,7 @@ struct ProgramEnded {
 };
 
 class ErrorTrap {
-public:
+  public:
     enum class Outcome { Retry, Continue, SelectAnotherDrive, End };
 
     ErrorTrap(Screen& screen, Keyboard& keyboard, RunState& state)
@@ -43,7 +43,7 @@ public:
     // The diagnostic line's text.
     static std::string diagnostic_text(const RunTimeError& e);
 
-private:
+  private:
     Screen& screen_;
     Keyboard& keyboard_;
     RunState& state_;

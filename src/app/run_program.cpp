@@ -37,8 +37,8 @@ void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChann
                 }
                 if (state.chosen_entry == "CHANGE DRIVE") break;
                 state.file_number = host.files.lowest_free();
-                const std::string path = state.drive_letter + ":\\" + state.data_directory +
-                                         "\\" + state.chosen_entry;
+                const std::string path =
+                    state.drive_letter + ":\\" + state.data_directory + "\\" + state.chosen_entry;
                 trap.covered([&] { host.files.open(state.file_number, path); });
                 read_layer_model(host.files, state.file_number, s.model, covered_group);
                 trap.covered([&] { build_profile(s.model, s.profile); });

@@ -19,8 +19,8 @@ struct ProgramHost {
 };
 
 struct ProgramEnd {
-    int status;         // 0 after DONE, otherwise the error number
-    bool keep_screen;   // the last screen stays readable after the end
+    int status;        // 0 after DONE, otherwise the error number
+    bool keep_screen;  // the last screen stays readable after the end
 };
 
 // Runs the program until DONE or an error ends it. Every open file and the
