@@ -1,0 +1,289 @@
+// The terminal layer on a real terminal: the menu demo runs in a tmux pane
+// and the test reads back what a person would see there.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// One cell as the pane shows it: its text (UTF-8) and its SGR colours.
+struct Shown {
+    std::string text = " ";
+    int fg = -1, bg = -1;  // 0 .. 7, -1 for the default
+};
+
+// The pane's rows parsed from capture-pane -e; colour state carries across
+// rows as tmux writes it. Blanks at the end of a row are not reported.
+std::vector<std::vector<Shown>> parse(const std::string& captured) {
+    std::vector<std::vector<Shown>> rows(1);
+    int fg = -1, bg = -1;
+    for (std::size_t i = 0; i < captured.size();) {
+        const unsigned char c = captured[i];
+        if (c == '\n') {
+            rows.emplace_back();
+            ++i;
+        } else if (c == 0x1b && i + 1 < captured.size() && captured[i + 1] == '[') {
+            std::size_t j = i + 2;
+            while (j < captured.size() && !(captured[j] >= 0x40 && captured[j] <= 0x7e)) ++j;
+            if (j < captured.size() && captured[j] == 'm') {
+                std::vector<int> ps;
+                std::stringstream ss(captured.substr(i + 2, j - i - 2));
+                std::string part;
+                while (std::getline(ss, part, ';'))
+                    ps.push_back(part.empty() ? 0 : std::stoi(part));
+                if (ps.empty()) ps.push_back(0);
+                for (std::size_t k = 0; k < ps.size(); ++k) {
+                    const int p = ps[k];
+                    if (p == 0) fg = bg = -1;
+                    if (p >= 30 && p <= 37) fg = p - 30;
+                    if (p >= 90 && p <= 97) fg = p - 90;
+                    if (p == 39) fg = -1;
+                    if (p >= 40 && p <= 47) bg = p - 40;
+                    if (p >= 100 && p <= 107) bg = p - 100;
+                    if (p == 49) bg = -1;
+                    if ((p == 38 || p == 48) && k + 2 < ps.size() && ps[k + 1] == 5) {
+                        (p == 38 ? fg : bg) = ps[k + 2] % 8;
+                        k += 2;
+                    }
+                }
+            }
+            i = j + 1;
+        } else {
+            std::size_t len = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+            rows.back().push_back({captured.substr(i, len), fg, bg});
+            i += len;
+        }
+    }
+    return rows;
+}
+
+constexpr int black = 0, blue = 4, white = 7;  // as the terminal numbers them
+
+class Pane {
+  public:
+    explicit Pane(const std::string& command, int width = 80, int height = 25) {
+        static int serial = 0;
+        socket_ = "vc-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+        tmux("new-session -d -s t -x " + std::to_string(width) + " -y " + std::to_string(height) +
+             " " + quoted("env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " + command));
+    }
+    ~Pane() { tmux("kill-server"); }
+
+    std::string tmux(const std::string& args) {
+        return run("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    }
+    std::string text() { return tmux("capture-pane -p -t t"); }
+    // The pane with the rows scrolled off its top.
+    std::string history() { return tmux("capture-pane -p -S - -t t"); }
+    std::vector<std::vector<Shown>> cells() { return parse(tmux("capture-pane -p -e -t t")); }
+    std::string format(const std::string& f) { return tmux("display -p -t t " + quoted(f)); }
+    void keys(const std::string& k) { tmux("send-keys -t t " + k); }
+
+    // Polls until the pane satisfies the condition; false after the timeout.
+    bool wait_for(const std::function<bool(Pane&)>& ok, int seconds = 10) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            if (ok(*this)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return ok(*this);
+    }
+    bool wait_for_text(const std::string& t) {
+        return wait_for([&](Pane& p) { return p.text().find(t) != std::string::npos; });
+    }
+
+  private:
+    std::string socket_;
+};
+
+// The text of row r (1-based) from column c, n cells long.
+std::string cells_text(const std::vector<std::vector<Shown>>& rows, int r, int c, int n) {
+    std::string t;
+    for (int i = c; i < c + n; ++i) {
+        t += r - 1 < static_cast<int>(rows.size()) && i - 1 < static_cast<int>(rows[r - 1].size())
+                 ? rows[r - 1][i - 1].text
+                 : " ";
+    }
+    return t;
+}
+
+// Row r from column c, n cells, all drawn in the colours.
+bool coloured(const std::vector<std::vector<Shown>>& rows, int r, int c, int n, int fg, int bg) {
+    if (r - 1 >= static_cast<int>(rows.size())) return false;
+    for (int i = c; i < c + n; ++i) {
+        if (i - 1 >= static_cast<int>(rows[r - 1].size())) return false;
+        const Shown& s = rows[r - 1][i - 1];
+        if (s.fg != fg || s.bg != bg) return false;
+    }
+    return true;
+}
+
+bool highlighted(Pane& p, int r, int c) {
+    return coloured(p.cells(), r, c, 10, black, white);
+}
+
+class TerminalE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        dir_ = fs::temp_directory_path() /
+               ("vc-e2e-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // A shell that saves the terminal modes, runs the demo and saves them again.
+    std::string around_demo(const std::string& demo_args = "") {
+        const std::string d = dir_.string();
+        return "sh -c " + quoted("stty -g > " + d + "/before; sh -c 'echo $$ > " + d +
+                                 "/pid; exec " + MENU_DEMO + " " + demo_args +
+                                 "'; echo status $?; stty -g > " + d + "/after; sleep 600");
+    }
+    bool modes_restored() {
+        return fs::exists(dir_ / "after") && !read_file(dir_ / "before").empty() &&
+               read_file(dir_ / "before") == read_file(dir_ / "after");
+    }
+    fs::path dir_;
+};
+
+TEST_F(TerminalE2E, MenuShowsGlyphsAndColoursAndTheHighlightFollowsTheKeys) {
+    Pane pane(around_demo());
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 3, 1); })) << pane.text();
+
+    const auto rows = pane.cells();
+    EXPECT_EQ(cells_text(rows, 1, 30, 21), "  SELECT A SOUNDING  ");
+    EXPECT_TRUE(coloured(rows, 1, 30, 21, black, white));
+    EXPECT_TRUE(coloured(rows, 1, 1, 29, white, blue));
+    EXPECT_EQ(cells_text(rows, 3, 1, 10), "SITE01.LYR");
+    EXPECT_EQ(cells_text(rows, 9, 14, 10), "SITE14.LYR");
+    EXPECT_TRUE(coloured(rows, 3, 11, 13, white, blue));
+    // Entry 40 holds bytes 1, 130, 219 and 27 of the PC character set.
+    EXPECT_EQ(cells_text(rows, 7, 66, 8), "\u263A\u00E9\u2588\u2190.LYR");
+    EXPECT_TRUE(coloured(rows, 7, 66, 8, white, blue));
+    EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "1 0\n");
+
+    // The bytes sent for one move of the highlight.
+    const fs::path bytes = dir_ / "bytes";
+    pane.tmux("pipe-pane -o -t t " + quoted("cat > " + bytes.string()));
+    pane.keys("Down");
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 4, 1); })) << pane.text();
+    pane.tmux("pipe-pane -t t");
+    EXPECT_TRUE(coloured(pane.cells(), 3, 1, 10, white, blue));
+    std::uintmax_t sent = 0;
+    pane.wait_for([&](Pane&) {
+        std::error_code ec;
+        const auto n = fs::file_size(bytes, ec);
+        const bool settled = !ec && n > 0 && n == sent;
+        sent = ec ? 0 : n;
+        return settled;
+    });
+    std::printf("bytes sent for one Down move: %ju\n", sent);
+    RecordProperty("bytes_for_one_move", std::to_string(sent));
+    EXPECT_GT(sent, 20u);
+    EXPECT_LT(sent, 200u);  // the two entries, not the screen (a full draw is some 800)
+
+    pane.keys("Right");
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 4, 14); })) << pane.text();
+    pane.keys("Up");
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 3, 14); })) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("status 0")) << pane.text();
+    EXPECT_NE(pane.text().find("chosen: SITE08.LYR"), std::string::npos) << pane.text();
+    EXPECT_EQ(pane.text().find("SELECT A SOUNDING"), std::string::npos);
+    EXPECT_TRUE(modes_restored());
+    EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+TEST_F(TerminalE2E, SmallWindowShowsNoticeAndTheScreenComesBackWhole) {
+    Pane pane(around_demo());
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 3, 1); })) << pane.text();
+    pane.tmux("resize-window -t t -x 60 -y 20");
+    ASSERT_TRUE(pane.wait_for_text("Please make this window at least 80 columns by 25 rows."))
+        << pane.text();
+    EXPECT_EQ(pane.text().find("SITE"), std::string::npos);
+    pane.tmux("resize-window -t t -x 80 -y 25");
+    ASSERT_TRUE(pane.wait_for([](Pane& p) {
+        const auto rows = p.cells();
+        return cells_text(rows, 6, 66, 10) == "SITE39.LYR" && highlighted(p, 3, 1);
+    })) << pane.text();
+    EXPECT_EQ(pane.text().find("Please make"), std::string::npos);
+    EXPECT_TRUE(coloured(pane.cells(), 1, 30, 21, black, white));
+    pane.keys("Down");
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 4, 1); })) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("status 0")) << pane.text();
+    EXPECT_NE(pane.text().find("chosen: SITE02.LYR"), std::string::npos) << pane.text();
+    EXPECT_TRUE(modes_restored());
+}
+
+TEST_F(TerminalE2E, KeptScreenStaysReadableAfterTheEnd) {
+    Pane pane(around_demo("keep"));
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 3, 1); })) << pane.text();
+    pane.keys("End");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("status 0")) << pane.text();
+    const std::string shown = pane.history();
+    EXPECT_NE(shown.find("  SELECT A SOUNDING"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("SITE05.LYR   SITE12.LYR"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\u263A\u00E9\u2588\u2190.LYR"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("chosen: \u263A\u00E9\u2588\u2190.LYR"), std::string::npos) << shown;
+    EXPECT_TRUE(modes_restored());
+    EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+}
+
+TEST_F(TerminalE2E, TerminationSignalsGiveTheTerminalBack) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        fs::remove(dir_ / "after");
+        fs::remove(dir_ / "pid");
+        Pane pane(around_demo());
+        ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 3, 1); })) << pane.text();
+        const pid_t pid = std::stoi(read_file(dir_ / "pid"));
+        ASSERT_EQ(kill(pid, sig), 0);
+        ASSERT_TRUE(pane.wait_for_text("status " + std::to_string(128 + sig))) << pane.text();
+        EXPECT_TRUE(modes_restored());
+        EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
+    }
+}
+
+}  // namespace
