@@ -5,6 +5,43 @@
 
 #include "app/batch.hpp"
 #include "app/cli.hpp"
+#include "app/run_program.hpp"
+#include "core/error.hpp"
+#include "host/drives.hpp"
+#include "host/file_table.hpp"
+#include "host/printer_ports.hpp"
+#include "host/terminal.hpp"
+
+namespace {
+
+int interactive(const vc::CommandLine& line) {
+    vc::Drives drives;
+    for (const vc::DriveMapping& m : line.drives) drives.map(m.letter, m.directory);
+    vc::FileTable files(drives);
+    std::unique_ptr<vc::PrinterPort> printer = vc::make_printer_port(line.printer);
+    vc::Screen screen;
+    vc::ProgramEnd end{};
+    try {
+        vc::Terminal terminal(screen);
+        vc::ProgramHost host{screen, terminal, drives, files, *printer};
+        end = vc::run_program(host);
+        terminal.end_session(end.keep_screen);
+    } catch (const vc::TerminalUnavailable& e) {
+        std::fprintf(stderr, "vescontour: %s\n", e.what());
+        return 2;
+    } catch (const vc::TerminalClosed& e) {
+        std::fprintf(stderr, "vescontour: %s; ending the run\n", e.what());
+        return 1;
+    }
+    if (end.printer_error != 0) {
+        std::fprintf(stderr, "vescontour: printer %s: %s (error %d)\n", line.printer.c_str(),
+                     std::string(vc::error_text(end.printer_error)).c_str(), end.printer_error);
+        if (end.status == 0) end.status = end.printer_error;
+    }
+    return end.status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -23,8 +60,8 @@ int main(int argc, char** argv) {
             return 0;
         case vc::CommandLine::Command::Report:
             return vc::run_report(parsed.line.files, stdout, stderr);
-        default:
-            std::fputs("vescontour: not built yet\n", stderr);
-            return 2;
+        case vc::CommandLine::Command::Interactive:
+            break;
     }
+    return interactive(parsed.line);
 }

@@ -57,7 +57,7 @@ ProgramEnd run_program(ProgramHost& host) {
     RunState state;
     ErrorTrap trap(host.screen, host.keyboard, state);
     PrinterChannel printer(host.printer);
-    ProgramEnd end{0, false};
+    ProgramEnd end{0, false, 0};
     try {
         try {
             clear_screen(host.screen);
@@ -68,14 +68,19 @@ ProgramEnd run_program(ProgramHost& host) {
             trap.diagnostic(e);
         }
     } catch (const ProgramEnded& ended) {
-        end = {ended.status, true};
+        end = {ended.status, true, 0};
     } catch (...) {
         host.files.close_all();
         printer.close();
         throw;
     }
     host.files.close_all();
-    printer.close();
+    try {
+        // A spooler learns of a refused job only when it ends.
+        printer.close();
+    } catch (const RunTimeError& e) {
+        end.printer_error = e.number();
+    }
     return end;
 }
 

@@ -21,6 +21,7 @@ struct ProgramHost {
 struct ProgramEnd {
     int status;        // 0 after DONE, otherwise the error number
     bool keep_screen;  // the last screen stays readable after the end
+    int printer_error;  // the error closing the printer raised, or 0
 };
 
 // Runs the program until DONE or an error ends it. Every open file and the
