@@ -40,8 +40,16 @@ build: deps
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# On a terminal: the interactive program with drive C on the examples and the
+# printer to a file. Without one: the examples' reports on standard output.
 run: build
-	$(BUILD)/vescontour report examples/drive_c/*/*.LYR
+	@if [ -t 0 ] && [ -t 1 ]; then \
+	  echo "Drive C is examples/drive_c; reports go to $(BUILD)/lpt1.txt"; \
+	  sleep 1; \
+	  $(BUILD)/vescontour --drive C=examples/drive_c --printer $(BUILD)/lpt1.txt; \
+	else \
+	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
+	fi
 
 clean:
 	rm -rf $(BUILD)
