@@ -1,7 +1,11 @@
 // The terminal layer on a real terminal: the menu demo runs in a tmux pane
 // and the test reads back what a person would see there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -284,6 +288,64 @@ TEST_F(TerminalE2E, TerminationSignalsGiveTheTerminalBack) {
         EXPECT_TRUE(modes_restored());
         EXPECT_EQ(pane.format("#{alternate_on} #{cursor_flag}"), "0 1\n");
     }
+}
+
+// The terminal goes away under a demo that ignores SIGHUP: the read sees the
+// end of input and the demo ends in order instead of spinning.
+TEST(TerminalClosing, EndOfInputEndsTheSessionInOrder) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(master);
+        setsid();
+        const int fd = open(slave.c_str(), O_RDWR);
+        if (fd < 0) _exit(100);
+        ioctl(fd, TIOCSCTTY, 0);
+        const winsize size{25, 80, 0, 0};
+        ioctl(fd, TIOCSWINSZ, &size);
+        signal(SIGHUP, SIG_IGN);
+        dup2(fd, 0);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        if (fd > 2) close(fd);
+        setenv("TERM", "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execl(MENU_DEMO, MENU_DEMO, static_cast<char*>(nullptr));
+        _exit(101);
+    }
+    std::string seen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.find("SITE39.LYR") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    EXPECT_NE(seen.find("SITE39.LYR"), std::string::npos);
+    close(master);
+
+    int status = 0;
+    pid_t done = 0;
+    while (done == 0 && std::chrono::steady_clock::now() < until + std::chrono::seconds(10)) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the demo did not end when its terminal closed";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 3);  // the demo's TerminalClosed
 }
 
 }  // namespace
