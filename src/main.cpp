@@ -41,9 +41,7 @@ int interactive(const vc::CommandLine& line) {
     return end.status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     vc::ParseResult parsed = vc::parse_command_line(args);
     if (!parsed.error.empty()) {
@@ -64,4 +62,18 @@ int main(int argc, char** argv) {
             break;
     }
     return interactive(parsed.line);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Caught here, so that unwinding gives the terminal back on the way out.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("vescontour: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vescontour: %s\n", e.what());
+    }
+    return 1;
 }

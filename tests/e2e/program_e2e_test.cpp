@@ -1,0 +1,157 @@
+// The real program on a real terminal: typed keys, the screens a person sees,
+// the printer file, the exit status.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tmux_pane.hpp"
+
+namespace {
+
+using namespace vc::e2e;
+
+const std::string kA = "LINE 9 STATION 1\r\nM\r\n3\r\n2,100\r\n10,10\r\n50,1000\r\n";
+const std::string kB = "LINE 9 STATION 2\r\nM\r\n4\r\n1.5,300\r\n6,20\r\n30,200\r\n90,5\r\n";
+
+class ProgramE2E : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        dir_ = fs::temp_directory_path() /
+               ("vc-prog-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "drive/data");
+        write("drive/data/a.lyr", kA);
+        write("drive/data/b.lyr", kB);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    void write(const std::string& rel, const std::string& bytes) {
+        std::ofstream(dir_ / rel, std::ios::binary) << bytes;
+    }
+    // The program in a pane; its exit status is shown after it ends.
+    std::string program(const std::string& extra = "") {
+        return "sh -c " + quoted("cd " + dir_.string() + " && " + VC_BINARY +
+                                 " --drive C=drive --printer lpt.txt " + extra +
+                                 "; echo \"status $?\"; sleep 600");
+    }
+    std::string batch(const std::string& files) {
+        return run("cd " + dir_.string() + " && " + VC_BINARY + " report " + files);
+    }
+    std::string printed() { return read_file(dir_ / "lpt.txt"); }
+
+    fs::path dir_;
+};
+
+bool shows(Pane& p, int row, int col, const std::string& text, int fg, int bg) {
+    const auto rows = p.cells();
+    return cells_text(rows, row, col, static_cast<int>(text.size())) == text &&
+           coloured(rows, row, col, static_cast<int>(text.size()), fg, bg);
+}
+
+TEST_F(ProgramE2E, DriveDirectoryTwoSoundingsAndDone) {
+    Pane pane(program());
+    ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
+    EXPECT_TRUE(shows(pane, 10, 10, "type letter of DISK DRIVE ", white, blue));
+    EXPECT_TRUE(shows(pane, 10, 36, " (A,B,C...etc) ", black, white));
+
+    pane.keys("c");
+    ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
+    EXPECT_TRUE(shows(pane, 1, 24, "  SELECT THE DATA SUB-DIRECTORY  ", black, white));
+    EXPECT_TRUE(shows(pane, 3, 1, "DATA", black, white));
+    EXPECT_TRUE(shows(pane, 3, 14, "CHANGE DRIVE", white, blue));
+
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("SELECT A SOUNDING")) << pane.text();
+    EXPECT_TRUE(shows(pane, 1, 30, "  SELECT A SOUNDING  ", black, white));
+    EXPECT_TRUE(shows(pane, 3, 1, "A.LYR", black, white));
+    EXPECT_TRUE(shows(pane, 3, 14, "B.LYR", white, blue));  // four entries: one row
+    EXPECT_TRUE(shows(pane, 3, 27, "CHANGE DRIVE", white, blue));
+    EXPECT_TRUE(shows(pane, 3, 40, "DONE", white, blue));
+
+    pane.keys("Enter");  // A.LYR
+    ASSERT_TRUE(pane.wait_for([&](Pane&) { return printed() == batch("drive/data/a.lyr"); }))
+        << printed();
+    pane.keys("Down");
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return shows(p, 3, 14, "B.LYR", black, white); }))
+        << pane.text();
+    EXPECT_TRUE(shows(pane, 3, 1, "A.LYR", white, blue));
+    pane.keys("Enter");  // B.LYR
+    pane.keys("End");
+    pane.keys("Enter");  // DONE
+    ASSERT_TRUE(pane.wait_for_text("status 0")) << pane.text();
+    EXPECT_EQ(printed(), batch("drive/data/a.lyr drive/data/b.lyr"));
+    EXPECT_EQ(pane.text().find("SELECT"), std::string::npos) << pane.text();
+}
+
+TEST_F(ProgramE2E, DriveNotFoundThenAnotherLetter) {
+    Pane pane(program());
+    ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
+    pane.keys("q");
+    ASSERT_TRUE(pane.wait_for_text("DRIVE Q not found")) << pane.text();
+    EXPECT_TRUE(shows(pane, 1, 70, " 76", black, white));
+    EXPECT_TRUE(shows(pane, 15, 32, "DRIVE Q not found", black, white));
+    EXPECT_TRUE(shows(pane, 25, 26, " Press Any Key to Continue ", black, white));
+    EXPECT_EQ(cells_text(pane.cells(), 10, 52, 1), "Q");
+
+    pane.keys("F5");  // any key
+    ASSERT_TRUE(pane.wait_for([](Pane& p) {
+        return p.text().find("not found") == std::string::npos;
+    })) << pane.text();
+    EXPECT_TRUE(shows(pane, 10, 10, "type letter of DISK DRIVE ", white, blue));
+    pane.keys("c");
+    ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("SELECT A SOUNDING")) << pane.text();
+    pane.keys("End");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("status 0")) << pane.text();
+    EXPECT_FALSE(fs::exists(dir_ / "lpt.txt"));  // nothing printed, nothing created
+}
+
+TEST_F(ProgramE2E, DiskNotReadyRetriedWhenTheDirectoryAppears) {
+    Pane pane(program("--drive D=usb"));
+    ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
+    pane.keys("d");
+    ASSERT_TRUE(pane.wait_for_text("not ready or door open")) << pane.text();
+    EXPECT_TRUE(shows(pane, 1, 70, " 71", black, white));
+    EXPECT_TRUE(shows(pane, 16, 21, "    DRIVE D not ready or door open    ", black, white));
+    EXPECT_TRUE(shows(pane, 17, 18, "press R to retry or S to select another drive", black, white));
+
+    fs::create_directories(dir_ / "usb/field");
+    write("usb/field/s1.lyr", kA);
+    pane.keys("r");
+    ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
+    EXPECT_TRUE(shows(pane, 3, 1, "FIELD", black, white));
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("S1.LYR")) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for([&](Pane&) { return printed() == batch("usb/field/s1.lyr"); }));
+    pane.keys("End");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("status 0")) << pane.text();
+}
+
+TEST_F(ProgramE2E, ErrorEndingLeavesTheScreenReadable) {
+    write("drive/data/a.lyr", "T\r\nM\r\n3\r\n1,2\r\n");  // shorter than its count
+    Pane pane(program());
+    ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
+    pane.keys("c");
+    ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("SELECT A SOUNDING")) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("status 62")) << pane.text();
+    const std::string shown = pane.text();
+    EXPECT_NE(shown.find("SELECT A SOUNDING"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("ERROR NUMBER  62"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("A.LYR"), std::string::npos) << shown;
+}
+
+}  // namespace
