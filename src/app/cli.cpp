@@ -62,6 +62,10 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
                 r.error = "--printer: the destination is empty";
                 return r;
             }
+            if (value == "lp:") {
+                r.error = "--printer lp: names no queue; use lp for the default one";
+                return r;
+            }
             line.printer = value;
         } else if (!r.error.empty()) {
             return r;

@@ -35,6 +35,7 @@ std::string read_drive_letter(Screen& screen, Keyboard& keyboard) {
 }
 
 void select_drive(Selection& ui, RunState& state, NameList& directory_list) {
+    ModuleScope scope(Module::Main, "select_drive");
     Screen& screen = ui.screen;
     for (;;) {
         clear_screen(screen);
@@ -68,6 +69,7 @@ void select_drive(Selection& ui, RunState& state, NameList& directory_list) {
 }
 
 void select_sounding(Selection& ui, RunState& state) {
+    ModuleScope scope(Module::Main, "select_sounding");
     if (state.first_time_flag == -1) {
         std::string directory = state.data_directory;
         directory.erase(directory.find_last_not_of(' ') + 1);
@@ -84,6 +86,7 @@ void select_sounding(Selection& ui, RunState& state) {
 }
 
 void sort_names(NameList& e, int n) {
+    ModuleScope scope(Module::Main, "sort_names");
     int lo = 2, hi = n - 1;
     while (hi >= n / 2) {
         if (greater(e.at(lo - 1), e.at(hi + 1))) e.swap_entries(lo - 1, hi + 1);

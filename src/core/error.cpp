@@ -3,8 +3,7 @@
 namespace vc {
 
 namespace {
-thread_local Module g_module = Module::Main;
-thread_local const char* g_operation = "main";
+thread_local const ModuleScope* g_innermost = nullptr;
 
 std::string what_text(int number) {
     return std::string(error_text(number)) + " (error " + std::to_string(number) + ")";
@@ -66,7 +65,8 @@ std::string_view error_text(int number) {
     }
 }
 
-RunTimeError::RunTimeError(int number) : RunTimeError(number, g_module, g_operation) {}
+RunTimeError::RunTimeError(int number)
+    : RunTimeError(number, current_module(), current_operation()) {}
 
 RunTimeError::RunTimeError(int number, Module module, std::string operation)
     : std::runtime_error(what_text(number)),
@@ -79,21 +79,25 @@ void raise(int number) {
 }
 
 ModuleScope::ModuleScope(Module module, const char* operation)
-    : saved_module_(g_module), saved_operation_(g_operation) {
-    g_module = module;
-    g_operation = operation;
+    : module_(module), operation_(operation), outer_(g_innermost) {
+    g_innermost = this;
 }
 
 ModuleScope::~ModuleScope() {
-    g_module = saved_module_;
-    g_operation = saved_operation_;
+    g_innermost = outer_;
 }
 
 Module current_module() {
-    return g_module;
+    return g_innermost ? g_innermost->module_ : Module::Main;
 }
-const char* current_operation() {
-    return g_operation;
+
+std::string current_operation() {
+    if (!g_innermost) return "main";
+    std::string chain = g_innermost->operation_;
+    for (const ModuleScope* s = g_innermost->outer_; s; s = s->outer_) {
+        chain.insert(0, std::string(s->operation_) + " > ");
+    }
+    return chain;
 }
 
 }  // namespace vc

@@ -49,8 +49,8 @@ class RunTimeError : public std::runtime_error {
 
     int number() const { return number_; }
     Module module() const { return module_; }
-    // The operation that was running when the error was raised ("log10_of"),
-    // or "main" outside every marked operation.
+    // The operations that were running when the error was raised, outermost
+    // first ("build_profile > log10_of"), or "main" outside every marked one.
     const std::string& operation() const { return operation_; }
 
   private:
@@ -72,11 +72,14 @@ class ModuleScope {
     ModuleScope& operator=(const ModuleScope&) = delete;
 
   private:
-    Module saved_module_;
-    const char* saved_operation_;
+    Module module_;
+    const char* operation_;
+    const ModuleScope* outer_;
+    friend Module current_module();
+    friend std::string current_operation();
 };
 
 Module current_module();
-const char* current_operation();
+std::string current_operation();
 
 }  // namespace vc

@@ -39,6 +39,7 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
         {{"--drive", "1=/x"}, "the drive letter must be one of A to Z"},
         {{"--drive", "C="}, "the directory is empty"},
         {{"--printer="}, "the destination is empty"},
+        {{"--printer", "lp:"}, "names no queue"},
         {{"--colour"}, "unknown option '--colour'"},
         {{"print"}, "unexpected argument 'print'"},
         {{"report"}, "report needs at least one layer-model file"},

@@ -327,9 +327,9 @@ TEST_F(RunProgram, TwoLayersEndWithTheDiagnosticLine) {
     ProgramEnd end = run();
     EXPECT_EQ(end.status, 5);
     EXPECT_TRUE(end.keep_screen);
-    EXPECT_NE(
-        screen.to_string().find("Illegal function call in module ATOSUB   at address log10_of"),
-        std::string::npos)
+    EXPECT_NE(screen.to_string().find(
+                  "Illegal function call in module ATOSUB   at address build_profile > log10_of"),
+              std::string::npos)
         << screen.to_string();
     EXPECT_EQ(text_at(screen, 1, 70, 3), "   ");  // the trap did not run
 }

@@ -45,6 +45,12 @@ TEST(Numeric, LogarithmOfZeroOrNegativeIsIllegalInAtosub) {
         EXPECT_EQ(e.operation(), "log10_of");
     }
     EXPECT_EQ(current_module(), Module::Main);  // the scope was left on the way out
+    EXPECT_EQ(current_operation(), "main");
+
+    Profile p;
+    RunTimeError nested = error_of([&] { build_profile(LayerModel{}, p); });
+    EXPECT_EQ(nested.module(), Module::ATOSUB);
+    EXPECT_EQ(nested.operation(), "build_profile > log10_of");
 }
 
 TEST(Numeric, DivisionFailures) {
