@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/byte_source.hpp"
+#include "core/real_array.hpp"
 
 namespace vc {
 
@@ -19,22 +20,14 @@ class LayerModel {
 
     // Bottom depth and resistivity of layer i. Entry 0 and entries never
     // written are 0; entries above the count keep an earlier model's values.
-    float bottom_depth(int i) const { return get(depths_, i); }
-    float resistivity(int i) const { return get(resistivities_, i); }
-    void set_bottom_depth(int i, float v) { put(depths_, i, v); }
-    void set_resistivity(int i, float v) { put(resistivities_, i, v); }
+    float bottom_depth(int i) const { return depths_(i); }
+    float resistivity(int i) const { return resistivities_(i); }
+    void set_bottom_depth(int i, float v) { depths_.set(i, v); }
+    void set_resistivity(int i, float v) { resistivities_.set(i, v); }
 
   private:
-    static float get(const std::vector<float>& v, int i) {
-        return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[i] : 0.0f;
-    }
-    static void put(std::vector<float>& v, int i, float x) {
-        if (i <= 0) return;
-        if (static_cast<std::size_t>(i) >= v.size()) v.resize(i + 1, 0.0f);
-        v[i] = x;
-    }
-    std::vector<float> depths_ = std::vector<float>(1, 0.0f);
-    std::vector<float> resistivities_ = std::vector<float>(1, 0.0f);
+    RealArray depths_;
+    RealArray resistivities_;
 };
 
 // The conversion of one numeric field's characters (tabs and stray line feeds

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/layer_model.hpp"
+#include "core/real_array.hpp"
 
 namespace vc {
 
@@ -11,22 +12,14 @@ class Profile {
   public:
     int count = 0;  // m, the points in use
 
-    float depth(int j) const { return get(depths_, j); }
-    float resistivity(int j) const { return get(resistivities_, j); }
-    void set_depth(int j, float v) { put(depths_, j, v); }
-    void set_resistivity(int j, float v) { put(resistivities_, j, v); }
+    float depth(int i) const { return depths_(i); }
+    float resistivity(int i) const { return resistivities_(i); }
+    void set_depth(int i, float v) { depths_.set(i, v); }
+    void set_resistivity(int i, float v) { resistivities_.set(i, v); }
 
   private:
-    static float get(const std::vector<float>& v, int i) {
-        return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[i] : 0.0f;
-    }
-    static void put(std::vector<float>& v, int i, float x) {
-        if (i <= 0) return;
-        if (static_cast<std::size_t>(i) >= v.size()) v.resize(i + 1, 0.0f);
-        v[i] = x;
-    }
-    std::vector<float> depths_ = std::vector<float>(1, 0.0f);
-    std::vector<float> resistivities_ = std::vector<float>(1, 0.0f);
+    RealArray depths_;
+    RealArray resistivities_;
 };
 
 // Builds the profile of the model. A zero or negative model value, or a model
