@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/byte_source.hpp"
 #include "core/real_array.hpp"
