@@ -49,8 +49,13 @@ class TerminalE2E : public ::testing::Test {
                                  "/pid; exec " + MENU_DEMO + " " + demo_args +
                                  "'; echo status $?; stty -g > " + d + "/after; sleep 600");
     }
+    // The shell saves the modes after it has printed the status: wait for them.
     bool modes_restored() {
-        return fs::exists(dir_ / "after") && !read_file(dir_ / "before").empty() &&
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (read_file(dir_ / "after").empty() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return !read_file(dir_ / "before").empty() &&
                read_file(dir_ / "before") == read_file(dir_ / "after");
     }
     fs::path dir_;
