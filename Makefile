@@ -14,7 +14,7 @@ NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          libncurses-dev:/usr/include/ncursesw/curses.h \
          tmux:/usr/bin/tmux
 
-.PHONY: run test build deps clean
+.PHONY: run test build deps clean bench
 
 deps:
 	@missing=""; \
@@ -51,5 +51,14 @@ run: build
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
 
+# Speed of the batch road for a short, a long and a very long sounding.
+bench: deps
+	@[ -e /usr/include/benchmark/benchmark.h ] || { \
+	  if [ "$$(id -u)" = 0 ]; then apt-get install -y -qq libbenchmark-dev; \
+	  else echo "  sudo apt-get install -y libbenchmark-dev"; exit 1; fi; }
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target bench_report
+	build-bench/bench/bench_report
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-bench

@@ -40,7 +40,9 @@ ErrorTrap::Outcome ErrorTrap::on_error(int number) {
 
     state_.drive_error_flag = -1;
     screen_.place_cursor(1, 70);
-    show_highlighted(screen_, " " + std::to_string(number));
+    std::string shown = " ";
+    shown += std::to_string(number);
+    show_highlighted(screen_, shown);
 
     if (number == err::disk_not_ready) {
         screen_.bell();
@@ -63,7 +65,8 @@ ErrorTrap::Outcome ErrorTrap::on_error(int number) {
         return Outcome::Continue;
     }
     screen_.write("ERROR NUMBER ");
-    screen_.write(" " + std::to_string(number) + " ");
+    shown += ' ';
+    screen_.write(shown);
     screen_.line_end();
     return Outcome::End;
 }

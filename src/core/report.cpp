@@ -68,13 +68,33 @@ std::string exponent_form(float x, const Decimal& dec, int integer_positions, in
     return out;
 }
 
+// |x| rounded to the decimals, halves away from zero, on the exact value, as
+// its digits (the last `decimals` of them after the point).
+std::string rounded_digits(float x, int decimals) {
+    if (decimals >= 0 && decimals <= 11) {
+        // A float's 24-bit significand times 10^11 needs at most 61 bits: the
+        // product is exact in extended precision, and so is its rounding.
+        static constexpr long double powers[12] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L,  1e5L,
+                                                   1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L};
+        const long double scaled = roundl(fabsl(static_cast<long double>(x)) * powers[decimals]);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.0Lf", scaled);
+        std::string digits(buf);
+        if (digits.size() <= static_cast<std::size_t>(decimals)) {
+            digits.insert(0, decimals + 1 - digits.size(), '0');
+        }
+        return digits;
+    }
+    const Decimal dec = exact_decimal(x);
+    std::string digits = dec.integer + dec.fraction.substr(0, decimals);
+    if (dec.fraction[decimals] >= '5') increment(digits);
+    return digits;
+}
+
 }  // namespace
 
 std::string format_field(float x, int integer_positions, int decimals, bool point) {
-    const Decimal dec = exact_decimal(x);
-    // Round to the decimals, halves away from zero, on the exact value.
-    std::string digits = dec.integer + dec.fraction.substr(0, decimals);
-    if (dec.fraction[decimals] >= '5') increment(digits);
+    std::string digits = rounded_digits(x, decimals);
     std::string integer = digits.substr(0, digits.size() - decimals);
     const std::string fraction = digits.substr(digits.size() - decimals);
     integer.erase(0, integer.find_first_not_of('0'));  // k digits; none below 1
@@ -82,7 +102,7 @@ std::string format_field(float x, int integer_positions, int decimals, bool poin
     const int k = static_cast<int>(integer.size());
     const int s = x < 0 ? 1 : 0;
     const int excess = k + s - integer_positions;
-    if (excess >= 5) return exponent_form(x, dec, integer_positions, decimals);
+    if (excess >= 5) return exponent_form(x, exact_decimal(x), integer_positions, decimals);
 
     std::string body;
     if (s) body += '-';
