@@ -54,7 +54,7 @@ run: build
 # Speed of the batch road for a short, a long and a very long sounding.
 bench: deps
 	@[ -e /usr/include/benchmark/benchmark.h ] || { \
-	  if [ "$$(id -u)" = 0 ]; then apt-get install -y -qq libbenchmark-dev; \
+	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && apt-get install -y -qq libbenchmark-dev; \
 	  else echo "  sudo apt-get install -y libbenchmark-dev"; exit 1; fi; }
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target bench_report
