@@ -6,7 +6,7 @@
 // 0, its memory did not grow with the reports, and every report on the paper
 // is whole and byte for byte the batch report of its sounding.
 //
-// VC_SOAK_KEYS (default 6000), VC_SOAK_SECONDS (default 75) and VC_SOAK_SEED
+// VC_SOAK_KEYS (default 20000), VC_SOAK_SECONDS (default 75) and VC_SOAK_SEED
 // set the length of the storm and its stream; it stops at whichever limit
 // comes first.
 #include <gtest/gtest.h>
@@ -396,7 +396,7 @@ std::vector<Key> way_to_done(const Model& m) {
 
 TEST(SoakE2E, KeyStormThroughEveryScreenPrintsWholeReportsAndEndsWithDone) {
     if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    const long key_budget = env_number("VC_SOAK_KEYS", 6000);
+    const long key_budget = env_number("VC_SOAK_KEYS", 20000);
     const long seconds = env_number("VC_SOAK_SECONDS", 75);
     const auto seed = static_cast<unsigned>(env_number("VC_SOAK_SEED", 6));
     std::printf("soak: seed %u, up to %ld keys, up to %ld s\n", seed, key_budget, seconds);
@@ -465,22 +465,28 @@ TEST(SoakE2E, KeyStormThroughEveryScreenPrintsWholeReportsAndEndsWithDone) {
     };
 
     long hwm_start = -1, rss_start = -1;
-    std::size_t reports_at_start = 0;
+    std::size_t reports_at_start = 0, longest = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (keys_sent < key_budget && std::chrono::steady_clock::now() < until) {
         // Mostly short bursts, now and then a long one sent in one go.
         const double r = std::uniform_real_distribution<double>(0, 1)(rng);
-        const int length = r < 0.6 ? 1 + static_cast<int>(r * 10) : r < 0.9 ? 8 : 40;
+        const int length = r < 0.6   ? 1 + static_cast<int>(r * 10)
+                           : r < 0.9 ? 8
+                                     : 40 + static_cast<int>((r - 0.9) * 1000);
         std::vector<Key> burst;
         Model probe = m;
         Storm ahead(probe, rng);
         while (static_cast<int>(burst.size()) < length &&
                keys_sent + static_cast<long>(burst.size()) < key_budget) {
-            const Key k = ahead.next();
+            // Escape only at the end of a burst (see send).
+            Key k = ahead.next();
+            while (k.kind == Key::Kind::Escape && static_cast<int>(burst.size()) + 1 < length)
+                k = ahead.next();
             probe.press(k);
             burst.push_back(k);
             if (k.kind == Key::Kind::Escape) break;
         }
+        longest = std::max(longest, burst.size());
         send(burst);
         if (!settled()) break;
         if (hwm_start < 0 && !m.printed.empty()) {
@@ -540,11 +546,11 @@ TEST(SoakE2E, KeyStormThroughEveryScreenPrintsWholeReportsAndEndsWithDone) {
     EXPECT_EQ(compared, reports) << "reports on the paper against reports asked for";
 
     std::printf(
-        "soak: %ld keys in %ld bursts, %zu reports printed, %zu compared, %zu whole; "
+        "soak: %ld keys in %ld bursts (longest %zu), %zu reports printed, %zu compared, %zu whole; "
         "peak memory %ld kB after report %zu, %ld kB after report %zu "
         "(resident %ld kB, %ld kB)\n",
-        keys_sent, bursts, reports, compared, whole, hwm_start, reports_at_start, hwm_end, reports,
-        rss_start, rss_end);
+        keys_sent, bursts, longest, reports, compared, whole, hwm_start, reports_at_start, hwm_end,
+        reports, rss_start, rss_end);
     RecordProperty("seed", std::to_string(seed));
     RecordProperty("keys", std::to_string(keys_sent));
     RecordProperty("reports_compared", std::to_string(compared));
