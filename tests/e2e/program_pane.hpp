@@ -1,0 +1,130 @@
+// The vescontour executable on a real terminal: a tmux pane whose shell saves
+// the terminal modes, runs the program, prints its exit status and saves the
+// modes again; plus the batch report of a file and layer-model files to run on.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "tmux_pane.hpp"
+
+namespace vc::e2e {
+
+// A directory of its own under the system's temporary directory, removed
+// with everything in it.
+class TempDir {
+  public:
+    explicit TempDir(const std::string& tag) {
+        std::string pattern = (fs::temp_directory_path() / ("vc-" + tag + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    bool ok() const { return !path_.empty(); }
+
+  private:
+    fs::path path_;
+};
+
+inline void write_file(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// What `vescontour report FILE` writes to standard output; empty (and ok
+// false) when it does not succeed.
+inline std::string batch_report(const fs::path& file, bool* ok = nullptr) {
+    std::string out;
+    FILE* p = popen(
+        (std::string(VC_BINARY) + " report " + quoted(file.string()) + " 2>/dev/null").c_str(),
+        "r");
+    int status = -1;
+    if (p != nullptr) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        status = pclose(p);
+    }
+    const bool fine = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ok != nullptr) *ok = fine;
+    return fine ? out : std::string();
+}
+
+// A layer-model file: title, unit, count and one line per layer, every line
+// ended by a carriage return and a line feed.
+inline std::string layer_model(const std::string& title, const std::string& unit,
+                               const std::vector<std::pair<double, double>>& layers) {
+    std::string s = title + "\r\n" + unit + "\r\n" + std::to_string(layers.size()) + "\r\n";
+    for (const auto& [depth, resistivity] : layers) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.1f,%.1f\r\n", depth, resistivity);
+        s += line;
+    }
+    return s;
+}
+
+// The program in a pane, in a shell that records the terminal modes before
+// and after it and then prints "status N" (N as the shell reports it: 128 and
+// the signal's number for a program killed by a signal).
+class ProgramPane {
+  public:
+    ProgramPane(const fs::path& dir, const std::string& program_args)
+        : dir_(dir), pane_(command(dir, program_args)) {}
+
+    Pane& pane() { return pane_; }
+
+    // The program's process id, once the shell has written it.
+    pid_t pid() {
+        pid_t pid = 0;
+        pane_.wait_for([&](Pane&) {
+            const std::string s = read_file(dir_ / "pid");
+            if (!s.empty() && s.back() == '\n') pid = static_cast<pid_t>(std::stol(s));
+            return pid > 0;
+        });
+        return pid;
+    }
+
+    // The shell has printed the exit status and saved the modes again.
+    bool wait_for_status(const std::string& status, int seconds = 20) {
+        return pane_.wait_for(
+            [&](Pane& p) {
+                return p.text().find("status " + status + "\n") != std::string::npos &&
+                       fs::exists(dir_ / "after") && !read_file(dir_ / "after").empty();
+            },
+            seconds);
+    }
+    bool ended() { return pane_.text().find("status ") != std::string::npos; }
+
+    bool modes_restored() {
+        const std::string before = read_file(dir_ / "before");
+        return !before.empty() && before == read_file(dir_ / "after");
+    }
+
+  private:
+    static std::string command(const fs::path& dir, const std::string& program_args) {
+        const std::string d = dir.string();
+        const std::string inner =
+            "echo $$ > " + d + "/pid; exec " + std::string(VC_BINARY) + " " + program_args;
+        const std::string outer = "stty -g > " + d + "/before; sh -c " + quoted(inner) +
+                                  "; echo status $?; stty -g > " + d + "/after; sleep 600";
+        return "sh -c " + quoted(outer);
+    }
+
+    fs::path dir_;
+    Pane pane_;
+};
+
+}  // namespace vc::e2e
