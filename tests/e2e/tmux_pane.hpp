@@ -103,7 +103,12 @@ class Pane {
         tmux("new-session -d -s t -x " + std::to_string(width) + " -y " + std::to_string(height) +
              " " + quoted("env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " + command));
     }
-    ~Pane() { tmux("kill-server"); }
+    ~Pane() {
+        std::string socket = tmux("display -p '#{socket_path}'");
+        tmux("kill-server");
+        if (!socket.empty() && socket.back() == '\n') socket.pop_back();
+        if (!socket.empty()) ::unlink(socket.c_str());  // the server leaves it behind
+    }
 
     std::string tmux(const std::string& args) {
         return run("tmux -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
