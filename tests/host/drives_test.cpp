@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "core/error.hpp"
+#include "error_of.hpp"
 #include "host/file_table.hpp"
 #include "temp_dir.hpp"
 
@@ -13,15 +14,7 @@ namespace {
 
 using test::TempDir;
 
-template <class F>
-int error_of(F&& f) {
-    try {
-        f();
-    } catch (const RunTimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::error_of;
 
 TEST(SplitDosPath, DriveAndComponents) {
     struct {

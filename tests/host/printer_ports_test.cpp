@@ -10,6 +10,7 @@
 
 #include "core/error.hpp"
 #include "core/printer_channel.hpp"
+#include "error_of.hpp"
 #include "temp_dir.hpp"
 
 namespace vc {
@@ -46,15 +47,7 @@ void print_report_to(PrinterPort& port) {
     channel.close();
 }
 
-template <class F>
-int error_of(F&& f) {
-    try {
-        f();
-    } catch (const RunTimeError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using test::error_of;
 
 TEST(FilePrinter, ReportIsTheFileByteForByteAppendedAcrossRuns) {
     TempDir t;
