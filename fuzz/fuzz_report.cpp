@@ -1,0 +1,55 @@
+// Arbitrary bytes as a layer-model file through the whole batch road: reader,
+// profile, picks and report. A run-time error is an answer the program gives;
+// anything else (a crash, undefined behaviour, a leak, another exception) is a
+// finding.
+//
+// The bytes after the first Ctrl-Z, which the reader never looks at, are read
+// as a second file into the same records, so that a sounding that follows a
+// longer one is covered too. Each input starts with fresh records.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/batch.hpp"
+#include "core/error.hpp"
+#include "core/memory_files.hpp"
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_report: %s\n", what);
+        std::abort();
+    }
+}
+
+void one_file(vc::Sounding& s, std::string bytes) {
+    vc::MemoryFiles files;
+    files.open(1, std::move(bytes));
+    try {
+        const std::string report = vc::sounding_report(files, 1, s);
+        check(!files.is_open(1), "a file read to its end stays open");
+        check(report.starts_with("\r\n\r\n    "), "a report that does not begin with its title");
+        check(report.ends_with("\r\n"), "a report that does not end with a line end");
+    } catch (const vc::RunTimeError& e) {
+        check(vc::error_text(e.number()) != "Unprintable error", "an error outside the table");
+    }
+    check(vc::current_module() == vc::Module::Main &&
+              std::strcmp(vc::current_operation(), "main") == 0,
+          "a module scope outlived its operation");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    vc::Sounding s;
+    const std::size_t ctrl_z = bytes.find('\x1a');
+    one_file(s, std::string(bytes));
+    if (ctrl_z != std::string_view::npos) one_file(s, std::string(bytes.substr(ctrl_z + 1)));
+    return 0;
+}
