@@ -1,5 +1,8 @@
 # make run   configure, build, and run the program on the bundled examples
 # make test  configure, build, and pass every test
+# make fuzz      build the fuzz targets with clang and run each FUZZ_SECONDS (60)
+# make sanitize  build with clang, ASan and UBSan in build-asan and pass every test
+# make valgrind  the program and the tests under valgrind's memcheck
 #
 # Each target first checks for its build tools and libraries; a missing one is
 # installed with apt-get when run as root, otherwise the apt-get line is printed.
@@ -62,3 +65,50 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD) build-bench
+
+# ---- Hardening: fuzzing, sanitizers, valgrind ----
+
+FUZZ_SECONDS ?= 60
+BUILD_FUZZ ?= build-fuzz
+BUILD_ASAN ?= build-asan
+
+# $(call install_missing,PACKAGE:FILE ...): as deps, for the given pairs; FILE
+# may be a pattern.
+define install_missing
+missing=""; \
+for pair in $(1); do \
+  pkg=$${pair%%:*}; file=$${pair#*:}; \
+  set -- $$file; [ -e "$$1" ] || missing="$$missing $$pkg"; \
+done; \
+if [ -n "$$missing" ]; then \
+  if [ "$$(id -u)" = 0 ]; then \
+    echo "Installing:$$missing"; \
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+  else \
+    echo "Missing tools. Install them with:"; \
+    echo "  sudo apt-get install -y$$missing"; \
+    exit 1; \
+  fi; \
+fi
+endef
+
+.PHONY: fuzz sanitize valgrind clang-deps valgrind-deps
+
+# clang, its sanitizer and libFuzzer runtimes (a package named after clang's
+# major version), and the symbolizer for readable stacks.
+clang-deps:
+	@$(call install_missing,clang:/usr/bin/clang++ llvm:/usr/bin/llvm-symbolizer)
+	@v=$$(clang++ --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1); \
+	$(call install_missing,libclang-rt-$$v-dev:/usr/lib/llvm-$$v/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a)
+
+valgrind-deps:
+	@$(call install_missing,valgrind:/usr/bin/valgrind)
+
+fuzz: deps clang-deps
+	BUILD_FUZZ=$(BUILD_FUZZ) JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
+
+sanitize: deps clang-deps
+	BUILD_ASAN=$(BUILD_ASAN) JOBS=$(JOBS) .ci/sanitize
+
+valgrind: deps valgrind-deps
+	BUILD=$(BUILD) JOBS=$(JOBS) .ci/valgrind
