@@ -15,7 +15,7 @@ CMAKE_FLAGS ?=
 NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          libgtest-dev:/usr/include/gtest/gtest.h \
          libncurses-dev:/usr/include/ncursesw/curses.h \
-         tmux:/usr/bin/tmux
+         tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE
 
 .PHONY: run test build deps clean bench
 

@@ -15,11 +15,15 @@ struct Decimal {
 };
 
 Decimal exact_decimal(float x) {
+    constexpr int kFraction = 160;
     char buf[256];
-    std::snprintf(buf, sizeof buf, "%.160Lf", static_cast<long double>(std::fabs(x)));
-    std::string s(buf);
-    const std::size_t dot = s.find('.');
-    return {s.substr(0, dot), s.substr(dot + 1)};
+    const int n = std::snprintf(buf, sizeof buf, "%.160Lf", static_cast<long double>(std::fabs(x)));
+    // The decimal point is the locale's, and the terminal takes the user's
+    // locale (a comma in much of Europe): the integer digits are the leading
+    // digits, the fraction the last 160, whatever stands between them.
+    const std::string s(buf, n);
+    const std::size_t integer = s.find_first_not_of("0123456789");
+    return {s.substr(0, integer), s.substr(s.size() - kFraction)};
 }
 
 // Adds one to the last digit of a digit string; returns true when the carry
