@@ -5,7 +5,9 @@
 // The input is split at NUL bytes: the first piece is the pattern, the second
 // the name, the third the DOS path, and every further piece one entry of the
 // directory that match_host_name searches (a piece starting with '/' is a
-// directory, the rest of it its name).
+// directory, the rest of it its name). The same entries make every directory
+// of a drive held in memory, on which the DOS path is resolved.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -116,6 +118,53 @@ void check_match_host_name(const std::vector<vc::HostEntry>& names, std::string_
     }
 }
 
+// Every directory holds the same entries; nothing can be opened.
+class ListedOs : public vc::HostOs {
+  public:
+    explicit ListedOs(const std::vector<vc::HostEntry>& names) : names_(names) {}
+    int list_directory(const std::string&, std::vector<vc::HostEntry>& out) override {
+        out.insert(out.end(), names_.begin(), names_.end());
+        return 0;
+    }
+    int enter_directory(const std::string&) override { return 0; }
+    int open_read(const std::string&, int&) override { return ENOENT; }
+    long read(int, void*, std::size_t) override { return -EIO; }
+    void close(int) override {}
+
+  private:
+    const std::vector<vc::HostEntry>& names_;
+};
+
+// A resolved path stays on its drive: below the drive's directory, one
+// existing name per component, never "." or "..".
+void check_resolve(const std::vector<vc::HostEntry>& names, std::string_view path) {
+    ListedOs os(names);
+    vc::Drives drives(os);
+    drives.map('C', "/drive-c");
+    const vc::HostPath found = vc::resolve_dos_path(drives, path);
+    if (found.error != 0) {
+        check(found.path.empty(), "a failed resolution with a path");
+        return;
+    }
+    const std::optional<vc::DosPath> p = vc::split_dos_path(path);
+    check(p && !p->components.empty(), "a path without a name resolved");
+    const std::string root = *drives.directory(p->letter);
+    check(found.path.starts_with(root + "/"), "a path that left its drive");
+    std::string_view rest = std::string_view(found.path).substr(root.size());
+    std::size_t parts = 0;
+    while (!rest.empty()) {
+        rest.remove_prefix(1);  // the slash
+        const std::string_view part = rest.substr(0, rest.find('/'));
+        check(!part.empty() && part != "." && part != "..", "a path that climbs or stays");
+        bool listed = false;
+        for (const vc::HostEntry& e : names) listed = listed || e.name == part;
+        check(listed, "a path through a name that is not there");
+        rest.remove_prefix(part.size());
+        ++parts;
+    }
+    check(parts == p->components.size(), "a path of another depth than its DOS path");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -145,5 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::optional<vc::DosPath> p = vc::split_dos_path(path)) {
         for (std::string_view c : p->components) check_match_host_name(entries, c);
     }
+    check_resolve(entries, path);
     return 0;
 }
