@@ -1,7 +1,7 @@
 # make run   configure, build, and run the program on the bundled examples
 # make test  configure, build, and pass every test
 # make fuzz      build the fuzz targets with clang and run each FUZZ_SECONDS (60)
-# make sanitize  build with clang, ASan and UBSan in build-asan and pass every test
+# make sanitize  build with clang, ASan and UBSan in build-asan and pass the tests
 # make valgrind  the program and the tests under valgrind's memcheck
 #
 # Each target first checks for its build tools and libraries; a missing one is

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,8 +37,7 @@ void one_file(vc::Sounding& s, std::string bytes) {
     } catch (const vc::RunTimeError& e) {
         check(vc::error_text(e.number()) != "Unprintable error", "an error outside the table");
     }
-    check(vc::current_module() == vc::Module::Main &&
-              std::strcmp(vc::current_operation(), "main") == 0,
+    check(vc::current_module() == vc::Module::Main && vc::current_operation() == "main",
           "a module scope outlived its operation");
 }
 
