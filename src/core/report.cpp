@@ -89,7 +89,11 @@ std::string rounded_digits(float x, int decimals) {
         }
         return digits;
     }
-    const Decimal dec = exact_decimal(x);
+    // Past the digits a float can have, the fraction is zeros.
+    Decimal dec = exact_decimal(x);
+    if (dec.fraction.size() <= static_cast<std::size_t>(decimals)) {
+        dec.fraction.resize(decimals + 1, '0');
+    }
     std::string digits = dec.integer + dec.fraction.substr(0, decimals);
     if (dec.fraction[decimals] >= '5') increment(digits);
     return digits;

@@ -170,7 +170,9 @@ Terminal::Terminal(const Screen& screen) : screen_(screen), state_(std::make_uni
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         throw TerminalUnavailable("standard input and output must be a terminal");
     }
-    std::setlocale(LC_ALL, "");
+    // The character set only: numbers are written and read the same in every
+    // locale.
+    std::setlocale(LC_CTYPE, "");
     g_restore.have_modes = tcgetattr(STDIN_FILENO, &g_restore.modes) == 0;
     // Ours before curses starts, so that curses leaves these signals to us.
     install_signal_handlers();

@@ -87,6 +87,9 @@ TEST(FormatPicture, LiteralsAndFieldsInOrder) {
     EXPECT_EQ(format_picture(kLastDepthPicture, one), "   LAST DEPTH =    20.0");
     EXPECT_EQ(format_picture("a ## b #.## c", two), "a %123457 b %700.00 c");
     EXPECT_EQ(format_picture("x #.# y #.#", one), "x %20.0 y ");
+    const float quarter[] = {0.25f};  // more decimals than a float has digits
+    EXPECT_EQ(format_picture("#." + std::string(200, '#'), quarter),
+              "0.25" + std::string(198, '0'));
 }
 
 struct StringPort : PrinterPort {
