@@ -24,6 +24,18 @@
 
 #include "program_pane.hpp"
 
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VC_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VC_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef VC_ADDRESS_SANITIZER
+#define VC_ADDRESS_SANITIZER 0
+#endif
+
 namespace {
 
 using namespace vc::e2e;
@@ -562,8 +574,12 @@ TEST(SoakE2E, KeyStormThroughEveryScreenPrintsWholeReportsAndEndsWithDone) {
     ASSERT_GE(reports, 2u) << "too few reports to judge the memory";
     ASSERT_GT(hwm_start, 0);
     ASSERT_GT(hwm_end, 0);
+    // A sanitizer's own bookkeeping grows with every allocation by design: the
+    // memory is judged in the plain build, the rest of the storm everywhere.
+#if !VC_ADDRESS_SANITIZER
     EXPECT_LT(hwm_end - hwm_start, 2048) << "peak memory grew with the reports";
     EXPECT_LT(rss_end - rss_start, 2048) << "resident memory grew with the reports";
+#endif
 }
 
 }  // namespace
