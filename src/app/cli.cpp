@@ -1,5 +1,7 @@
 #include "app/cli.hpp"
 
+#include <optional>
+
 namespace vc {
 
 namespace {
@@ -20,83 +22,65 @@ std::string parse_drive(const std::string& value, DriveMapping& out) {
     return {};
 }
 
+// The value of an option given as "--name=VALUE" or "--name VALUE"; nothing
+// when the argument is another one.
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& i,
+                                        const std::string& name, std::string& error) {
+    const std::string& a = args[i];
+    if (a.compare(0, name.size() + 1, name + "=") == 0) return a.substr(name.size() + 1);
+    if (a != name) return std::nullopt;
+    if (i + 1 >= args.size()) {
+        error = name + " needs a value";
+        return std::nullopt;
+    }
+    return args[++i];
+}
+
+std::string printer_error(const std::string& dest) {
+    if (dest.empty()) return "--printer: the destination is empty";
+    if (dest == "lp:") return "--printer lp: names no queue; use lp for the default one";
+    return {};
+}
+
 }  // namespace
 
 ParseResult parse_command_line(const std::vector<std::string>& args) {
     ParseResult r;
     CommandLine& line = r.line;
     bool report = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    bool options_done = false;  // after "--" every argument is a word
+    for (std::size_t i = 0; i < args.size() && r.error.empty(); ++i) {
         const std::string& a = args[i];
-        auto value_of = [&](const std::string& option, std::string& value) {
-            if (a.size() > option.size() && a.compare(0, option.size() + 1, option + "=") == 0) {
-                value = a.substr(option.size() + 1);
-                return true;
+        const bool option = !options_done && a.size() > 1 && a[0] == '-';
+        if (!option) {
+            if (report) {
+                line.files.push_back(a);
+            } else if (a == "report") {
+                report = true;
+            } else {
+                r.error = "unexpected argument '" + a + "'";
             }
-            if (a == option) {
-                if (i + 1 >= args.size()) {
-                    r.error = option + " needs a value";
-                    return false;
-                }
-                value = args[++i];
-                return true;
-            }
-            return false;
-        };
-        std::string value;
-        if (a == "--help" || a == "-h") {
+        } else if (a == "--") {
+            options_done = true;
+        } else if (a == "--help" || a == "-h") {
             line.command = CommandLine::Command::Help;
             return r;
         } else if (a == "--version") {
             line.command = CommandLine::Command::Version;
             return r;
-        } else if (value_of("--drive", value)) {
+        } else if (auto drive = option_value(args, i, "--drive", r.error)) {
             DriveMapping m{};
-            r.error = parse_drive(value, m);
-            if (!r.error.empty()) return r;
+            r.error = parse_drive(*drive, m);
             line.drives.push_back(m);
-        } else if (!r.error.empty()) {
-            return r;
-        } else if (value_of("--printer", value)) {
-            if (value.empty()) {
-                r.error = "--printer: the destination is empty";
-                return r;
-            }
-            if (value == "lp:") {
-                r.error = "--printer lp: names no queue; use lp for the default one";
-                return r;
-            }
-            line.printer = value;
-        } else if (!r.error.empty()) {
-            return r;
-        } else if (a == "--") {
-            for (++i; i < args.size(); ++i) {
-                if (!report && args[i] == "report") {
-                    report = true;
-                } else if (report) {
-                    line.files.push_back(args[i]);
-                } else {
-                    r.error = "unexpected argument '" + args[i] + "'";
-                    return r;
-                }
-            }
-        } else if (a.size() > 1 && a[0] == '-') {
+        } else if (auto printer = option_value(args, i, "--printer", r.error)) {
+            r.error = printer_error(*printer);
+            line.printer = *printer;
+        } else if (r.error.empty()) {
             r.error = "unknown option '" + a + "'";
-            return r;
-        } else if (!report && a == "report") {
-            report = true;
-        } else if (report) {
-            line.files.push_back(a);
-        } else {
-            r.error = "unexpected argument '" + a + "'";
-            return r;
         }
     }
-    if (report) {
-        if (line.files.empty()) {
-            r.error = "report needs at least one layer-model file";
-            return r;
-        }
+    if (r.error.empty() && report) {
+        if (line.files.empty()) r.error = "report needs at least one layer-model file";
         line.command = CommandLine::Command::Report;
     }
     return r;
