@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,10 +36,12 @@ class ProgramE2E : public ::testing::Test {
     void write(const std::string& rel, const std::string& bytes) {
         std::ofstream(dir_ / rel, std::ios::binary) << bytes;
     }
-    // The program in a pane; its exit status is shown after it ends.
+    // The program in a pane; its exit status is shown after it ends. VC_WRAP
+    // runs it under a tool such as valgrind.
     std::string program(const std::string& extra = "") {
-        return "sh -c " + quoted("cd " + dir_.string() + " && " + VC_BINARY +
-                                 " --drive C=drive --printer lpt.txt " + extra +
+        const char* wrap = std::getenv("VC_WRAP");
+        return "sh -c " + quoted("cd " + dir_.string() + " && " + (wrap ? wrap : "") + " " +
+                                 VC_BINARY + " --drive C=drive --printer lpt.txt " + extra +
                                  "; echo \"status $?\"; sleep 600");
     }
     std::string batch(const std::string& files) {
