@@ -19,22 +19,28 @@ NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
 
 .PHONY: run test build deps clean bench
 
+# $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
+# absent (FILE may be a pattern), or prints the apt-get line when not root.
+define install_missing
+missing=""; \
+for pair in $(1); do \
+  pkg=$${pair%%:*}; file=$${pair#*:}; \
+  set -- $$file; [ -e "$$1" ] || missing="$$missing $$pkg"; \
+done; \
+if [ -n "$$missing" ]; then \
+  if [ "$$(id -u)" = 0 ]; then \
+    echo "Installing:$$missing"; \
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+  else \
+    echo "Missing tools. Install them with:"; \
+    echo "  sudo apt-get install -y$$missing"; \
+    exit 1; \
+  fi; \
+fi
+endef
+
 deps:
-	@missing=""; \
-	for pair in $(NEEDS); do \
-	  pkg=$${pair%%:*}; file=$${pair#*:}; \
-	  [ -e "$$file" ] || missing="$$missing $$pkg"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "Installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-	  else \
-	    echo "Missing build tools. Install them with:"; \
-	    echo "  sudo apt-get install -y$$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
+	@$(call install_missing,$(NEEDS))
 
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -56,9 +62,7 @@ run: build
 
 # Speed of the batch road for a short, a long and a very long sounding.
 bench: deps
-	@[ -e /usr/include/benchmark/benchmark.h ] || { \
-	  if [ "$$(id -u)" = 0 ]; then apt-get update -qq && apt-get install -y -qq libbenchmark-dev; \
-	  else echo "  sudo apt-get install -y libbenchmark-dev"; exit 1; fi; }
+	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target bench_report
 	build-bench/bench/bench_report
@@ -72,25 +76,6 @@ FUZZ_SECONDS ?= 60
 BUILD_FUZZ ?= build-fuzz
 BUILD_ASAN ?= build-asan
 
-# $(call install_missing,PACKAGE:FILE ...): as deps, for the given pairs; FILE
-# may be a pattern.
-define install_missing
-missing=""; \
-for pair in $(1); do \
-  pkg=$${pair%%:*}; file=$${pair#*:}; \
-  set -- $$file; [ -e "$$1" ] || missing="$$missing $$pkg"; \
-done; \
-if [ -n "$$missing" ]; then \
-  if [ "$$(id -u)" = 0 ]; then \
-    echo "Installing:$$missing"; \
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
-  else \
-    echo "Missing tools. Install them with:"; \
-    echo "  sudo apt-get install -y$$missing"; \
-    exit 1; \
-  fi; \
-fi
-endef
 
 .PHONY: fuzz sanitize valgrind clang-deps valgrind-deps
 
