@@ -1,14 +1,12 @@
 // The real program on a real terminal: typed keys, the screens a person sees,
 // the printer file, the exit status.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "tmux_pane.hpp"
+#include "program_pane.hpp"
 
 namespace {
 
@@ -21,21 +19,11 @@ class ProgramE2E : public ::testing::Test {
   protected:
     void SetUp() override {
         if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-        dir_ = fs::temp_directory_path() /
-               ("vc-prog-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "drive/data");
+        ASSERT_TRUE(tmp_.ok());
         write("drive/data/a.lyr", kA);
         write("drive/data/b.lyr", kB);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void write(const std::string& rel, const std::string& bytes) {
-        std::ofstream(dir_ / rel, std::ios::binary) << bytes;
-    }
+    void write(const std::string& rel, const std::string& bytes) { write_file(dir_ / rel, bytes); }
     // The program in a pane; its exit status is shown after it ends. VC_WRAP
     // runs it under a tool such as valgrind.
     std::string program(const std::string& extra = "") {
@@ -49,7 +37,8 @@ class ProgramE2E : public ::testing::Test {
     }
     std::string printed() { return read_file(dir_ / "lpt.txt"); }
 
-    fs::path dir_;
+    TempDir tmp_{"prog"};
+    const fs::path dir_ = tmp_.path();
 };
 
 bool shows(Pane& p, int row, int col, const std::string& text, int fg, int bg) {
@@ -127,7 +116,6 @@ TEST_F(ProgramE2E, DiskNotReadyRetriedWhenTheDirectoryAppears) {
     EXPECT_TRUE(shows(pane, 16, 21, "    DRIVE D not ready or door open    ", black, white));
     EXPECT_TRUE(shows(pane, 17, 18, "press R to retry or S to select another drive", black, white));
 
-    fs::create_directories(dir_ / "usb/field");
     write("usb/field/s1.lyr", kA);
     pane.keys("r");
     ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
