@@ -3,6 +3,7 @@
 // entries above the count keep what an earlier, longer filling left there.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,11 @@ class NameList {
         entries_[i] = std::move(text);
     }
     void swap_entries(int i, int j) {
-        std::string a = at(i), b = at(j);
-        set(i, std::move(b));
-        set(j, std::move(a));
+        if (i < 0 || j < 0) return;
+        const std::size_t needed = static_cast<std::size_t>(std::max(i, j)) + 1;
+        if (entries_.size() < needed) entries_.resize(needed);
+        std::swap(entries_[i], entries_[j]);
     }
-    // Number of entries ever written, entry 0 included.
-    std::size_t stored() const { return entries_.size(); }
 
   private:
     std::vector<std::string> entries_ = std::vector<std::string>(1);
