@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/batch.hpp"
 #include "core/memory_files.hpp"
+#include "core/sounding.hpp"
 
 namespace {
 
@@ -18,12 +18,15 @@ std::string model(int layers) {
 
 void report_of(benchmark::State& state) {
     const std::string bytes = model(static_cast<int>(state.range(0)));
+    vc::ContourLevels levels;
+    vc::load_contour_levels(levels);
     vc::Sounding s;
     std::size_t out = 0;
     for (auto _ : state) {
         vc::MemoryFiles files;
         files.open(1, bytes);
-        out = vc::sounding_report(files, 1, s).size();
+        vc::process_sounding(files, 1, levels, s);
+        out = vc::report_bytes(s).size();
         benchmark::DoNotOptimize(out);
     }
     state.counters["report_bytes"] = static_cast<double>(out);

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/batch.hpp"
 #include "core/error.hpp"
 #include "core/memory_files.hpp"
+#include "core/sounding.hpp"
 
 namespace {
 
@@ -26,11 +26,12 @@ void check(bool ok, const char* what) {
     }
 }
 
-void one_file(vc::Sounding& s, std::string bytes) {
+void one_file(const vc::ContourLevels& levels, vc::Sounding& s, std::string bytes) {
     vc::MemoryFiles files;
     files.open(1, std::move(bytes));
     try {
-        const std::string report = vc::sounding_report(files, 1, s);
+        vc::process_sounding(files, 1, levels, s);
+        const std::string report = vc::report_bytes(s);
         check(!files.is_open(1), "a file read to its end stays open");
         check(report.starts_with("\r\n\r\n    "), "a report that does not begin with its title");
         check(report.ends_with("\r\n"), "a report that does not end with a line end");
@@ -45,9 +46,13 @@ void one_file(vc::Sounding& s, std::string bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    vc::ContourLevels levels;
+    vc::load_contour_levels(levels);
     vc::Sounding s;
     const std::size_t ctrl_z = bytes.find('\x1a');
-    one_file(s, std::string(bytes));
-    if (ctrl_z != std::string_view::npos) one_file(s, std::string(bytes.substr(ctrl_z + 1)));
+    one_file(levels, s, std::string(bytes));
+    if (ctrl_z != std::string_view::npos) {
+        one_file(levels, s, std::string(bytes.substr(ctrl_z + 1)));
+    }
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "core/text.hpp"
+
 namespace vc {
 
 namespace {
@@ -12,8 +14,7 @@ std::string parse_drive(const std::string& value, DriveMapping& out) {
         return "--drive wants LETTER=DIRECTORY, as in --drive C=/data/soundings, not '" + value +
                "'";
     }
-    char letter = value[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const char letter = ascii_upper(value[0]);
     if (letter < 'A' || letter > 'Z') {
         return "--drive: the drive letter must be one of A to Z, not '" + value.substr(0, 1) + "'";
     }

@@ -1,5 +1,6 @@
 #include "app/error_trap.hpp"
 
+#include "core/text.hpp"
 #include "screen/routines.hpp"
 
 namespace vc {
@@ -50,8 +51,7 @@ ErrorTrap::Outcome ErrorTrap::on_error(int number) {
                      "    DRIVE " + state_.drive_letter + " not ready or door open    ");
         for (;;) {
             show_centred(screen_, 17, "press R to retry or S to select another drive");
-            char c = keyboard_.wait_for_key();
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            const char c = ascii_upper(keyboard_.wait_for_key());
             if (c == 'R') {
                 clear_row(screen_, 16);
                 clear_row(screen_, 17);

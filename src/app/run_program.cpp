@@ -1,9 +1,9 @@
 #include "app/run_program.hpp"
 
-#include "app/batch.hpp"
 #include "app/error_trap.hpp"
 #include "app/selection.hpp"
 #include "core/report.hpp"
+#include "core/sounding.hpp"
 #include "screen/routines.hpp"
 
 namespace vc {
@@ -18,7 +18,7 @@ void print_report(Screen& screen, PrinterChannel& printer, const Sounding& s) {
 
 // The loop from the drive selection on; returns after DONE.
 void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChannel& printer,
-               Sounding& s) {
+               const ContourLevels& levels, Sounding& s) {
     Selection ui{host.screen, host.keyboard, host.drives, trap};
     NameList directory_list;
     const GroupRunner covered_group = [&](const std::function<void()>& group) {
@@ -42,7 +42,7 @@ void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChann
                 trap.covered([&] { host.files.open(state.file_number, path); });
                 read_layer_model(host.files, state.file_number, s.model, covered_group);
                 trap.covered([&] { build_profile(s.model, s.profile); });
-                trap.covered([&] { pick_contours(s.profile, s.levels, s.picks); });
+                trap.covered([&] { pick_contours(s.profile, levels, s.picks); });
                 trap.covered([&] { print_report(host.screen, printer, s); });
             }
         } catch (const SelectAnotherDrive&) {
@@ -61,8 +61,10 @@ ProgramEnd run_program(ProgramHost& host) {
     try {
         try {
             clear_screen(host.screen);
-            Sounding s;  // loads the contour levels
-            main_loop(host, state, trap, printer, s);
+            ContourLevels levels;
+            load_contour_levels(levels);
+            Sounding s;
+            main_loop(host, state, trap, printer, levels, s);
         } catch (const RunTimeError& e) {
             // Raised outside every covered step: in another module.
             trap.diagnostic(e);

@@ -1,6 +1,7 @@
 #include "app/selection.hpp"
 
 #include "app/menu.hpp"
+#include "core/text.hpp"
 #include "host/directory_search.hpp"
 #include "screen/routines.hpp"
 
@@ -8,17 +9,8 @@ namespace vc {
 
 namespace {
 
-// Texts compare byte by byte on the unsigned codes; a beginning comes first.
 bool greater(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+    return name_less(b, a);
 }
 
 }  // namespace
@@ -28,7 +20,7 @@ std::string read_drive_letter(Screen& screen, Keyboard& keyboard) {
     for (;;) {
         std::string key = keyboard.next_key();
         if (key == "\x1b" || key == "\r") return key;
-        key = upper(std::move(key));
+        key = ascii_upper(key);
         if (!greater("A", key) && !greater(key, "Z")) return key;
         screen.bell();
     }

@@ -1,14 +1,11 @@
 #include "host/directory_search.hpp"
 
 #include "core/error.hpp"
+#include "core/text.hpp"
 
 namespace vc {
 
 namespace {
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 struct NameExt {
     std::string_view name, ext;
@@ -28,7 +25,7 @@ bool match_part(std::string_view pattern, std::string_view part) {
         if (p == '*') return true;
         if (i >= part.size()) {
             if (p != '?') return false;
-        } else if (p != '?' && upper(p) != upper(part[i])) {
+        } else if (p != '?' && ascii_upper(p) != ascii_upper(part[i])) {
             return false;
         }
     }
@@ -41,7 +38,7 @@ std::string clean_name(std::string_view name) {
     ModuleScope scope(Module::DRCT, "clean_name");
     std::string out;
     for (char c : name) {
-        auto u = static_cast<unsigned char>(upper(c));
+        auto u = static_cast<unsigned char>(ascii_upper(c));
         if ((u >= 45 && u <= 57) || (u >= 65 && u <= 90)) out += static_cast<char>(u);
     }
     return out;

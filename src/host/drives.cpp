@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error.hpp"
+#include "core/text.hpp"
 #include "host/host_errors.hpp"
 
 namespace vc {
@@ -10,24 +11,14 @@ namespace vc {
 namespace {
 
 int drive_index(char letter) {
-    if (letter >= 'a' && letter <= 'z') return letter - 'a';
-    if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-    return -1;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    letter = ascii_upper(letter);
+    return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return upper(x) == upper(y); });
-}
-
-bool byte_less(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_upper(x) == ascii_upper(y);
+           });
 }
 
 // Lists a directory on a DOS path; the error depends on whether it is the
@@ -88,7 +79,7 @@ std::optional<std::string> match_host_name(const std::vector<HostEntry>& names,
     for (const HostEntry& e : names) {
         if (e.name == component) return e.name;
         if (equal_ignoring_case(e.name, component) &&
-            (best == nullptr || byte_less(e.name, *best))) {
+            (best == nullptr || name_less(e.name, *best))) {
             best = &e.name;
         }
     }

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/batch.hpp"
 #include "core/error.hpp"
 #include "core/memory_files.hpp"
+#include "core/sounding.hpp"
 #include "host/temp_dir.hpp"
 #include "screen/scripted_keyboard.hpp"
 
@@ -100,8 +100,11 @@ const std::string kB = "LINE 4 STATION 2\r\nM\r\n4\r\n1.5,300\r\n6,20\r\n30,200\
 std::string report_of(const std::string& bytes) {
     MemoryFiles files;
     files.open(1, bytes);
+    ContourLevels levels;
+    load_contour_levels(levels);
     Sounding s;
-    return sounding_report(files, 1, s);
+    process_sounding(files, 1, levels, s);
+    return report_bytes(s);
 }
 
 std::string text_at(const Screen& s, int row, int col, int length) {
