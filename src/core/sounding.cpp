@@ -17,7 +17,8 @@ struct StringPort : PrinterPort {
 }  // namespace
 
 void process_sounding(OpenFiles& files, std::int16_t number, const ContourLevels& levels,
-                      Sounding& s) {
+                      Sounding& s, ReadNotes* notes) {
+    (void)notes;  // the reader does not take notes yet
     read_layer_model(files, number, s.model);
     build_profile(s.model, s.profile);
     pick_contours(s.profile, levels, s.picks);

@@ -8,6 +8,7 @@
 #include "core/contours.hpp"
 #include "core/layer_model.hpp"
 #include "core/profile.hpp"
+#include "core/read_notes.hpp"
 
 namespace vc {
 
@@ -24,9 +25,10 @@ struct Sounding {
 };
 
 // Reads the file open under number into s.model (closing it), builds the
-// profile and picks it against the levels. Failures are raised.
+// profile and picks it against the levels. Failures are raised. With notes,
+// what the reading noticed is appended there (also when a failure follows).
 void process_sounding(OpenFiles& files, std::int16_t number, const ContourLevels& levels,
-                      Sounding& s);
+                      Sounding& s, ReadNotes* notes = nullptr);
 
 // The bytes the printer receives for the sounding's report.
 std::string report_bytes(const Sounding& s);
