@@ -1,0 +1,24 @@
+// `vescontour section`: the contoured resistivity section under a line of
+// soundings, as a picture, and its contour lines and grid for other tools.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vc {
+
+struct SectionOptions {
+    std::vector<std::string> files;  // soundings one unit apart, in order (without line)
+    std::string line;                // LINE.csv: file,position[,elevation]; or empty
+    std::string output;              // OUT.svg, OUT.png or OUT.pdf
+    std::string geojson;             // contour lines as GeoJSON, or empty
+    std::string xyz;                 // grid nodes as XYZ, or empty
+    bool linear_depth = false;       // --depth-axis linear (log by default)
+};
+
+// Returns the exit status: 0 all stations drawn, 1 a station was left out or
+// nothing could be drawn or written, 2 a usage error.
+int run_section(const SectionOptions& options, std::FILE* err);
+
+}  // namespace vc
