@@ -39,7 +39,9 @@ void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChann
                 state.file_number = host.files.lowest_free();
                 const std::string path =
                     state.drive_letter + ":\\" + state.data_directory + "\\" + state.chosen_entry;
-                trap.covered([&] { host.files.open(state.file_number, path); });
+                // The directory and the name stand for the entries they were listed from.
+                const ListedNames listed{state.data_directory_host_name, state.chosen_host_name};
+                trap.covered([&] { host.files.open(state.file_number, path, listed); });
                 read_layer_model(host.files, state.file_number, s.model, covered_group);
                 trap.covered([&] { build_profile(s.model, s.profile); });
                 trap.covered([&] { pick_contours(s.profile, levels, s.picks); });

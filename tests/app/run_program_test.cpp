@@ -10,6 +10,7 @@
 #include "core/error.hpp"
 #include "core/memory_files.hpp"
 #include "core/sounding.hpp"
+#include "host/directory_search.hpp"
 #include "host/temp_dir.hpp"
 #include "screen/scripted_keyboard.hpp"
 
@@ -132,9 +133,7 @@ class RunProgram : public ::testing::Test {
         std::vector<std::string> order;
         for (const auto& e : fs::directory_iterator(tmp.path())) {
             if (e.is_directory()) {
-                std::string n = e.path().filename().string();
-                n.erase(std::remove(n.begin(), n.end(), '_'), n.end());
-                order.push_back(n);
+                order.push_back(clean_name(e.path().filename().string()));
             }
         }
         for (const std::string& n : order) {
@@ -202,13 +201,42 @@ TEST_F(RunProgram, ChangeDriveRunsTheDriveSelectionAgain) {
     pick_directory("DATA");
     keys.type(extended_key(scan::end)).type(extended_key(scan::up)).type("\r");  // CHANGE DRIVE
     keys.type("C");
-    pick_directory("OLDRUNS");  // listed cleaned, not found on disk: no soundings
-    keys.type(extended_key(scan::right)).type("\r");  // DONE
+    pick_directory("OLDRUNS");                      // listed cleaned, opens OLD_RUNS
+    keys.type("\r");                                // Z.LYR
+    keys.type(extended_key(scan::end)).type("\r");  // DONE
     EXPECT_EQ(run().status, 0);
     const Screen& menu = keys.seen[keys.seen.size() - 2];
-    EXPECT_EQ(text_at(menu, 3, 1, 12), "CHANGE DRIVE");
-    EXPECT_EQ(text_at(menu, 3, 14, 4), "DONE");
-    EXPECT_EQ(printer.bytes, "");
+    EXPECT_EQ(text_at(menu, 3, 1, 5), "Z.LYR");
+    EXPECT_EQ(text_at(menu, 3, 14, 12), "CHANGE DRIVE");
+    EXPECT_EQ(text_at(menu, 3, 27, 4), "DONE");
+    EXPECT_EQ(printer.bytes, report_of(kA));
+}
+
+// Names the menus show cleaned: each stands for the host entry it was listed
+// from, two that clean alike each for its own.
+TEST_F(RunProgram, ListedEntriesOpenWhatTheyWereListedFrom) {
+    const std::string kC = "LINE 4 STATION 3\r\nM\r\n3\r\n3,40\r\n12,400\r\n60,4\r\n";
+    tmp.file("Valley_2/station_03.lyr", kA);
+    tmp.file("Valley_2/site_3.lyr", kB);
+    tmp.file("Valley_2/site 3.lyr", kC);
+    keys.type("c");
+    pick_directory("VALLEY2");
+    keys.type("\r");                                 // the first SITE3.LYR
+    keys.type(extended_key(scan::down)).type("\r");  // the second
+    keys.type(extended_key(scan::right)).type(extended_key(scan::right)).type("\r");  // STATION03
+    keys.type(extended_key(scan::end)).type("\r");                                    // DONE
+    const ProgramEnd end = run();
+    EXPECT_EQ(end.status, 0) << screen.to_string();
+
+    const Screen& menu = keys.seen[keys.seen.size() - 2];
+    EXPECT_EQ(text_at(menu, 3, 1, 13), "SITE3.LYR    ");
+    EXPECT_EQ(text_at(menu, 3, 14, 13), "SITE3.LYR    ");
+    EXPECT_EQ(text_at(menu, 3, 27, 13), "STATION03.LY ");  // the first 12 characters
+    EXPECT_EQ(text_at(menu, 3, 40, 12), "CHANGE DRIVE");
+    const std::string two = report_of(kB) + report_of(kC), other = report_of(kC) + report_of(kB);
+    const std::string station = report_of(kA);
+    EXPECT_TRUE(printer.bytes == two + station || printer.bytes == other + station)
+        << printer.bytes;
 }
 
 TEST_F(RunProgram, LetterWithoutADriveIsReportedThenAskedAgain) {

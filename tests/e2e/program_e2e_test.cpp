@@ -82,6 +82,26 @@ TEST_F(ProgramE2E, DriveDirectoryTwoSoundingsAndDone) {
     EXPECT_EQ(pane.text().find("SELECT"), std::string::npos) << pane.text();
 }
 
+TEST_F(ProgramE2E, NamesListedCleanedOpenTheirOwnEntries) {
+    write("field/Valley_2/station_03.lyr", kA);
+    Pane pane(program("--drive D=field"));
+    ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
+    pane.keys("d");
+    ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
+    EXPECT_TRUE(shows(pane, 3, 1, "VALLEY2", black, white));
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("SELECT A SOUNDING")) << pane.text();
+    EXPECT_TRUE(shows(pane, 3, 1, "STATION03.LY", black, white));
+    EXPECT_EQ(cells_text(pane.cells(), 3, 13, 1), " ");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for([&](Pane&) {
+        return printed() == batch("field/Valley_2/station_03.lyr");
+    })) << pane.text();
+    pane.keys("End");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("status 0")) << pane.text();
+}
+
 TEST_F(ProgramE2E, DriveNotFoundThenAnotherLetter) {
     Pane pane(program());
     ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();

@@ -185,6 +185,43 @@ TEST_F(DriveFixture, OpenFailures) {
     EXPECT_EQ(open_and_read("D:\\DATA\\LINK.LYR"), "x");  // a link leading out is the user's own
 }
 
+TEST_F(DriveFixture, ListedComponentsOpenTheHostEntriesTheyWereListedFrom) {
+    t.file("Valley_2/station_03.lyr", "station");
+    t.file("data/site_3.lyr", "underscore");
+    t.file("data/site 3.lyr", "blank");
+    t.file("data/SITE3.LYR", "plain");
+    struct {
+        std::string path;
+        ListedNames listed;
+        std::string content;  // or, when empty, the error
+        int number;
+    } cases[] = {
+        {"D:\\VALLEY2\\STATION03.LYR", {"Valley_2", "station_03.lyr"}, "station", 0},
+        {"D:\\DATA\\SITE3.LYR", {"", "site_3.lyr"}, "underscore", 0},
+        {"D:\\DATA\\SITE3.LYR", {"", "site 3.lyr"}, "blank", 0},
+        {"D:\\DATA\\SITE3.LYR", {"data", "SITE3.LYR"}, "plain", 0},
+        // Typed or built anew, a cleaned name resolves by its text alone.
+        {"D:\\DATA\\SITE3.LYR", {}, "plain", 0},
+        {"D:\\VALLEY2\\STATION03.LYR", {}, "", 76},
+        {"D:\\VALLEY2\\STATION03.LYR", {"Valley_2"}, "", 53},
+        // A listed entry is that host entry or nothing: gone, or in another case.
+        {"D:\\VALLEY2\\STATION03.LYR", {"Valley_2", "gone.lyr"}, "", 53},
+        {"D:\\VALLEY2\\STATION03.LYR", {"valley_2", "station_03.lyr"}, "", 76},
+        {"D:\\DATA\\SITE3.LYR", {"", "SITE_3.LYR"}, "", 53},
+        {"D:\\DATA\\X", {"..", "data"}, "", 76},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " listed from " + ::testing::PrintToString(c.listed));
+        FileTable files(drives);
+        EXPECT_EQ(error_of([&] { files.open(1, c.path, c.listed); }), c.number);
+        if (c.number != 0) continue;
+        std::string got;
+        ByteSource& src = *files.file(1);
+        for (; auto b = src.peek(); src.advance()) got += static_cast<char>(*b);
+        EXPECT_EQ(got, c.content);
+    }
+}
+
 TEST_F(DriveFixture, DriveDirectoryRemovedIsDiskNotReady) {
     drives.map('E', t / "stick");
     t.file("stick/data/s.lyr", "x");
