@@ -29,12 +29,19 @@ int list_for_path(HostOs& os, const std::string& path, bool is_root, std::vector
     return is_root ? drive_root_error(e) : path_directory_error(e);
 }
 
+// A name that no path component may stand for, so that no path leaves its drive.
+bool stands_for_nothing(std::string_view name) {
+    return name.empty() || name == "." || name == ".." ||
+           name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
+}
+
 // Component i of a path among the names of its directory: its listed host
 // name if it has one, else by its text.
 std::optional<std::string> find_component(const std::vector<HostEntry>& names,
                                           std::string_view component, const ListedNames& listed,
                                           std::size_t i) {
     if (i >= listed.size() || listed[i].empty()) return match_host_name(names, component);
+    if (stands_for_nothing(listed[i])) return std::nullopt;
     for (const HostEntry& e : names) {
         if (e.name == listed[i]) return e.name;
     }
@@ -83,10 +90,7 @@ std::optional<DosPath> split_dos_path(std::string_view path) {
 
 std::optional<std::string> match_host_name(const std::vector<HostEntry>& names,
                                            std::string_view component) {
-    if (component.empty() || component == "." || component == ".." ||
-        component.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
-        return std::nullopt;
-    }
+    if (stands_for_nothing(component)) return std::nullopt;
     const std::string* best = nullptr;
     for (const HostEntry& e : names) {
         if (e.name == component) return e.name;

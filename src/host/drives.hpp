@@ -65,7 +65,9 @@ struct HostPath {
 // menu, by position below the root. A listed component stands for exactly
 // that host entry, which must still be there (a cleaned name differs from it:
 // Valley_2 is listed as VALLEY2); an empty name, or none, leaves the component
-// to be found by its text as match_host_name finds it.
+// to be found by its text as match_host_name finds it. A listed name that is
+// "." or "..", or holds '/' or NUL, stands for nothing, whatever a directory
+// delivers.
 using ListedNames = std::vector<std::string>;
 
 // The directory named by the drive and the given components: 76 for an unmapped

@@ -222,6 +222,25 @@ TEST_F(DriveFixture, ListedComponentsOpenTheHostEntriesTheyWereListedFrom) {
     }
 }
 
+// A directory that delivers "." and ".." as names, as no real one does.
+struct DotsOs : HostOs {
+    int list_directory(const std::string&, std::vector<HostEntry>& out) override {
+        out = {{".", true}, {"..", true}, {"a/b", true}, {"ok", true}};
+        return 0;
+    }
+};
+
+TEST(ListedNames, NeverLeaveTheDrive) {
+    DotsOs os;
+    Drives drives(os);
+    drives.map('C', "/drive");
+    for (const char* name : {".", "..", "a/b"}) {
+        EXPECT_EQ(resolve_dos_path(drives, "C:\\X\\Y", {name, "ok"}).error, 76) << name;
+        EXPECT_EQ(resolve_dos_path(drives, "C:\\X\\Y", {"ok", name}).error, 53) << name;
+    }
+    EXPECT_EQ(resolve_dos_path(drives, "C:\\X\\Y", {"ok", "ok"}).path, "/drive/ok/ok");
+}
+
 TEST_F(DriveFixture, DriveDirectoryRemovedIsDiskNotReady) {
     drives.map('E', t / "stick");
     t.file("stick/data/s.lyr", "x");
