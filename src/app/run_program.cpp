@@ -13,6 +13,7 @@ namespace {
 void print_report(Screen& screen, PrinterChannel& printer, const Sounding& s) {
     ModuleScope scope(Module::Main, "print_report");
     clear_screen(screen);
+    screen.show_now();  // blank while the printer takes the report
     write_report(printer, s.model.title, s.model.unit, s.picks, s.profile);
 }
 
@@ -33,6 +34,8 @@ void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChann
                 state.first_time_flag = 0;
                 if (state.chosen_entry == "DONE") {
                     clear_screen(host.screen);
+                    // What a terminal without an alternate screen keeps.
+                    host.screen.show_now();
                     return;
                 }
                 if (state.chosen_entry == "CHANGE DRIVE") break;

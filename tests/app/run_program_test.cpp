@@ -19,17 +19,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the operator met, in order: "key" for each key read, "shown" or
+// "shown blank" for each time the screen was shown at once, "print" for the
+// start of each run of printed bytes.
+using Events = std::vector<std::string>;
+
+bool blank(const Screen& s) {
+    for (int r = 1; r <= Screen::rows; ++r) {
+        for (int c = 1; c <= Screen::cols; ++c) {
+            if (s.char_at(r, c) != ' ' || s.attr_at(r, c) != normal_attr) return false;
+        }
+    }
+    return true;
+}
+
 // Keys typed one after another; before each key is read the screen is kept as
-// the operator saw it, and an optional action changes the world.
-class Operator : public Keyboard {
+// the operator saw it, and an optional action changes the world. Also the
+// screen's display: what it is asked to show at once is kept too.
+class Operator : public Keyboard, public Display {
   public:
-    explicit Operator(Screen& screen) : screen_(screen) {}
+    explicit Operator(Screen& screen) : screen_(screen) { screen_.attach(this); }
+    ~Operator() override { screen_.attach(nullptr); }
     Operator& type(std::string key, std::function<void()> before = {}) {
         steps_.push_back({std::move(key), std::move(before)});
         return *this;
     }
     std::string read_key() override { return next_key(); }
+    void show(const Screen& s) override {
+        shown.push_back(s);
+        events.push_back(blank(s) ? "shown blank" : "shown");
+    }
     std::string next_key() override {
+        events.push_back("key");
         seen.push_back(screen_);
         if (steps_.empty()) throw KeyScriptExhausted();
         Step s = std::move(steps_.front());
@@ -37,7 +58,9 @@ class Operator : public Keyboard {
         if (s.before) s.before();
         return s.key;
     }
-    std::vector<Screen> seen;  // the screen at each key
+    std::vector<Screen> seen;   // the screen at each key
+    std::vector<Screen> shown;  // the screen each time it was shown at once
+    Events events;
 
   private:
     struct Step {
@@ -52,11 +75,17 @@ struct RecordingPrinter : PrinterPort {
     std::string bytes;
     int opens = 0, closes = 0;
     int fail_open = 0;
+    Events* events = nullptr;
     void open() override {
         if (fail_open) raise(fail_open);
         ++opens;
     }
-    void write(std::uint8_t b) override { bytes += static_cast<char>(b); }
+    void write(std::uint8_t b) override {
+        if (events != nullptr && (events->empty() || events->back() != "print")) {
+            events->push_back("print");
+        }
+        bytes += static_cast<char>(b);
+    }
     void close() override { ++closes; }
 };
 
@@ -193,6 +222,26 @@ TEST_F(RunProgram, MainRoadPrintsTwoSoundingsAndEndsWithDone) {
     // DONE clears the screen.
     EXPECT_EQ(screen.row_text(3), std::string(80, ' '));
     EXPECT_EQ(screen.attr_at(25, 80), normal_attr);
+}
+
+// The screens that last while the program works reach the display before the
+// work starts: the blank screen while a report prints, the cleared screen at
+// the end.
+TEST_F(RunProgram, LastingScreensAreShownBeforeTheWork) {
+    printer.events = &keys.events;
+    keys.type("c");
+    pick_directory("DATA");
+    keys.type("\r");                                // A.LYR
+    keys.type(extended_key(scan::end)).type("\r");  // DONE
+    EXPECT_EQ(run().status, 0);
+    ASSERT_GE(keys.events.size(), 6u);
+    // Enter on A.LYR, the blank screen, the report; End, Enter on DONE, the
+    // cleared screen; nothing was shown at once before.
+    const Events tail(keys.events.end() - 6, keys.events.end());
+    EXPECT_EQ(tail, (Events{"key", "shown blank", "print", "key", "key", "shown blank"}));
+    EXPECT_EQ(std::count(keys.events.begin(), keys.events.end() - 6, "key"),
+              static_cast<long>(keys.events.size() - 6));
+    EXPECT_EQ(keys.shown.back().to_string(), screen.to_string());
 }
 
 TEST_F(RunProgram, ChangeDriveRunsTheDriveSelectionAgain) {
