@@ -40,8 +40,8 @@ int interactive(const vc::CommandLine& line) {
         std::fprintf(stderr, "vescontour: %s; ending the run\n", e.what());
         return 1;
     }
-    // The printer's failure, with what the spooler said and where the bytes
-    // it did not take were saved; the error trap showed only the number.
+    // The printer's failure, with what the spooler said and where the run's
+    // bytes were saved; the error trap showed only the number.
     const vc::PrinterFailure& failure = printer->failure();
     const int number = end.printer_error != 0 ? end.printer_error : failure.number;
     if (number != 0) {

@@ -28,6 +28,8 @@ struct PrinterFailure {
     std::string save_error;  // why they could not be saved
 };
 
+// A destination of the host: a port that keeps its failure for the message
+// after the run.
 class HostPrinterPort : public PrinterPort {
   public:
     const PrinterFailure& failure() const { return failure_; }

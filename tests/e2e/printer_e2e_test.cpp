@@ -43,10 +43,9 @@ class PrinterE2E : public ::testing::Test {
     // shown after it ends. VC_WRAP runs it under a tool such as valgrind.
     std::string program(const std::string& args, const std::string& path) {
         const char* wrap = std::getenv("VC_WRAP");
-        return "sh -c " +
-               quoted("cd " + dir_.string() + " && env PATH=" + path + " " + (wrap ? wrap : "") +
-                      " " + VC_BINARY + " --drive C=drive " + args +
-                      "; echo \"status $?\"; sleep 600");
+        return "sh -c " + quoted("cd " + dir_.string() + " && env PATH=" + path + " " +
+                                 (wrap ? wrap : "") + " " + VC_BINARY + " --drive C=drive " + args +
+                                 "; echo \"status $?\"; sleep 600");
     }
     std::string bin() const { return (dir_ / "bin").string(); }
 
@@ -78,7 +77,8 @@ class PrinterE2E : public ::testing::Test {
 
 TEST_F(PrinterE2E, BadDestinationIsRefusedBeforeTheFirstScreen) {
     command("lp", "cat > /dev/null");
-    command("lpstat", "echo 'lpstat: Invalid destination name in list \"nosuchqueue\".' >&2; exit 1");
+    command("lpstat",
+            "echo 'lpstat: Invalid destination name in list \"nosuchqueue\".' >&2; exit 1");
     const std::string missing_dir = (dir_ / "nonexistent/dir").string();
     struct {
         std::string args;
@@ -133,13 +133,20 @@ TEST_F(PrinterE2E, RefusedJobIsNamedWithLpsWordsAndTheRunIsSaved) {
 }
 
 TEST_F(PrinterE2E, LpGoneAfterTheFirstReportFailsTheSecondAndLosesNeither) {
-    // As lp does for a queue that is not there: it ends without reading, while
-    // the first report still fits into the pipe and seems printed.
-    command("lp", "echo 'lp: The printer or class does not exist.' >&2; exit 1");
+    // As lp does for a queue that is not there: it says so and ends without
+    // reading, here once the first report is in the pipe and seems printed.
+    const std::string go = (dir_ / "go").string(), gone = (dir_ / "gone").string();
+    fs::create_symlink("/bin/sleep", dir_ / "bin/sleep");
+    command("lp", "while [ ! -e " + go + " ]; do sleep 0.05; done\n" +
+                      "echo 'lp: The printer or class does not exist.' >&2; echo > " + gone +
+                      "; exit 1");
     Pane pane(program("--printer lp:office", bin()));
     ASSERT_NO_FATAL_FAILURE(choose_first_sounding(pane));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the report is out
+    write_file(go, "");
+    ASSERT_TRUE(pane.wait_for([&](Pane&) { return fs::exists(gone); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // and lp has ended
     ASSERT_TRUE(pane.wait_for_text("SELECT A SOUNDING")) << pane.text();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // lp has ended
     pane.keys("Enter");  // the same sounding again
     ASSERT_TRUE(pane.wait_for_text("status 57")) << pane.text();
     const std::string shown = joined(pane);

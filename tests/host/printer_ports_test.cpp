@@ -391,6 +391,7 @@ TEST_F(FakeLp, CheckAsksLpstatWhetherTheQueueAcceptsJobs) {
     struct {
         std::string lpstat;  // the stand-in's body
         std::string reason;
+        double timeout = 10;
     } cases[] = {
         {"echo \"office accepting requests since Tue 22 Dec 2026 10:00:00\"", ""},
         {"echo 'lpstat: Invalid destination name in list \"office\".' >&2; exit 1",
@@ -401,11 +402,11 @@ TEST_F(FakeLp, CheckAsksLpstatWhetherTheQueueAcceptsJobs) {
          "the queue does not accept jobs (office not accepting requests since Tue 22 Dec 2026 - "
          "Rejecting Jobs)"},
         {"exit 1", "lpstat does not know the queue office"},
-        {"exec sleep 60", ""},  // it cannot tell in time
+        {"exec sleep 60", "", 0.3},  // it cannot tell in time
     };
     for (const auto& c : cases) {
         install(c.lpstat, "lpstat");
-        EXPECT_EQ(check_printer_destination("lp:office", 0.3), c.reason) << c.lpstat;
+        EXPECT_EQ(check_printer_destination("lp:office", c.timeout), c.reason) << c.lpstat;
         EXPECT_EQ(argv(), std::vector<std::string>{"-aoffice"});
     }
     EXPECT_EQ(check_printer_destination("lp"), "") << "lp's default queue is lp's to find";
