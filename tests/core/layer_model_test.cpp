@@ -142,6 +142,23 @@ TEST(ReadLayerModel, FieldRules) {
          2,
          {16777216.0f, 3},
          {1, 4}},
+        // The eighteenth digit alone lifts the value above the halfway point;
+        // a reader that kept seventeen would round down to the even float.
+        {"the eighteenth significant digit counts",
+         "T\r\nM\r\n2\r\n16777217.0000000001,-16777217.0000000001\r\n"
+         "0.0000167772170000000001e12,1677721.700000000001e1\r\n",
+         "T",
+         "M",
+         2,
+         {16777218.0f, 16777218.0f},
+         {-16777218.0f, 16777216.0f}},
+        {"the eighteenth digit lifts a count above the half",
+         "T\r\nM\r\n2.50000000000000001\r\n1 2\r\n3 4\r\n5 6\r\n",
+         "T",
+         "M",
+         3,
+         {1, 3, 5},
+         {2, 4, 6}},
         {"lower case e and negative exponent",
          "T\r\nM\r\n1\r\n25e-1 -4d+1\r\n",
          "T",
