@@ -1,8 +1,10 @@
 #include "core/layer_model.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
+#include <cstring>
+#include <new>
 
 #include "core/error.hpp"
 
@@ -14,19 +16,37 @@ constexpr int kEnd = -1;
 constexpr int kTab = 9, kLineFeed = 10, kReturn = 13, kCtrlZ = 26, kBlank = 32, kQuote = 34,
               kComma = 44;
 
-// The file as the reader sees it: it ends at its physical end or at the first
-// Ctrl-Z, and nothing after a Ctrl-Z is ever looked at.
+// The longest title or unit kept; a longer one is out of string space.
+constexpr std::size_t kTextLimit = std::size_t{1} << 20;
+
+// The file as the reader sees it during one read group: it ends at its
+// physical end or at the first Ctrl-Z, and nothing after a Ctrl-Z is ever
+// looked at. Bytes are taken from the source's window; the source learns how
+// far the reader got before each new read and when the group ends (normally or
+// by a failure), so that a repeated group resumes at the first byte not used.
 class Input {
   public:
     explicit Input(ByteSource& src) : src_(src) {}
+    ~Input() { commit(); }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
     int peek() {
-        std::optional<std::uint8_t> b = src_.peek();
-        if (!b || *b == kCtrlZ) return kEnd;
-        return *b;
+        if (p_ == end_ && !refill()) return kEnd;
+        return *p_ == kCtrlZ ? kEnd : *p_;
     }
-    void advance() { src_.advance(); }
+    // Moves past the byte that peek() returned.
+    void advance() { ++p_; }
     void skip_blanks() {
-        while (peek() == kBlank) advance();
+        for (;;) {
+            const std::uint8_t* p = p_;
+            constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
+            for (std::uint64_t w; end_ - p >= 8 && (std::memcpy(&w, p, 8), w == kEightBlanks);)
+                p += 8;
+            while (p != end_ && *p == kBlank) ++p;
+            p_ = p;
+            if (p_ != end_ || !refill()) return;
+        }
     }
     // At a carriage return: consumes it and the one line feed that may follow.
     void consume_line_end() {
@@ -51,7 +71,22 @@ class Input {
     }
 
   private:
+    bool refill() {
+        commit();
+        const std::span<const std::uint8_t> w = src_.window();
+        begin_ = p_ = w.data();
+        end_ = p_ + w.size();
+        return p_ != end_;
+    }
+    void commit() {
+        src_.skip(static_cast<std::size_t>(p_ - begin_));
+        begin_ = p_;
+    }
+
     ByteSource& src_;
+    const std::uint8_t* begin_ = nullptr;  // the first byte the source has not been told of
+    const std::uint8_t* p_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
 };
 
 void begin_field(Input& in) {
@@ -59,128 +94,228 @@ void begin_field(Input& in) {
     if (in.peek() == kEnd) raise(err::input_past_end);
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
+int digit_value(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return 99;
 }
 
-// The field as a text that strtof/strtold convert exactly: a decimal
-// "[-]DIGITSe[+-]N" of at most 18 significant digits, or a hexadecimal
-// "0xDIGITS" for &H and &O; "0" for a field without digits.
-std::string canonical_number(std::string_view f) {
-    if (f.size() >= 2 && f[0] == '&' &&
-        (f[1] == 'H' || f[1] == 'h' || f[1] == 'O' || f[1] == 'o')) {
-        const bool hex = f[1] == 'H' || f[1] == 'h';
-        std::string bits;  // octal digits as binary, three bits each
-        std::string digits;
-        for (std::size_t i = 2; i < f.size(); ++i) {
-            const int v = hex_value(f[i]);
-            if (v < 0 || (!hex && v > 7)) break;
-            if (hex) {
-                digits += f[i];
+// The value of a numeric field as its characters stream in (tabs and stray
+// line feeds are not passed on). Only what the conversion uses is kept: the
+// sign, at most 18 significant digits and a bounded power of ten, or the
+// whole number of &H and &O; the rest of the field is ignored.
+class NumberScan {
+  public:
+    void put(int c);
+    // The value stored for a depth or resistivity; 6 beyond single precision.
+    float single() const;
+    // The layer count, rounded half to even; 6 outside 16 bits.
+    std::int16_t count() const;
+
+  private:
+    enum class State : std::uint8_t {
+        Start,
+        Ampersand,
+        Radix,
+        Mantissa,
+        ExpLetter,
+        ExpSign,
+        ExpDigits,
+        Done
+    };
+    // Beyond these a value is infinite or zero anyway.
+    static constexpr long kPlaceBound = 1000000000;
+    static constexpr long kExponentBound = 1000000;
+
+    void mantissa(int c);
+    // The value as a text strtof and strtold convert exactly.
+    std::to_chars_result canonical(char* first, char* last) const;
+
+    State state_ = State::Start;
+    bool negative_ = false;
+    bool point_ = false;
+    bool exp_negative_ = false;
+    int kept_ = 0;  // significant digits in mantissa_
+    std::uint64_t mantissa_ = 0;
+    long places_ = 0;                   // value = mantissa * 10^(places +- exponent)
+    long exponent_ = 0;                 // the digits after E or D
+    int radix_ = 0;                     // 16 or 8 after &H or &O
+    bool radix_overflow_ = false;       // the whole number passed 2^128
+    std::uint64_t high_ = 0, low_ = 0;  // the whole number below 2^128
+};
+
+void NumberScan::put(int c) {
+    switch (state_) {
+        case State::Start:
+            if (c == '&') {
+                state_ = State::Ampersand;
+                return;
+            }
+            state_ = State::Mantissa;
+            if (c == '+' || c == '-') {
+                negative_ = c == '-';
+                return;
+            }
+            mantissa(c);
+            return;
+        case State::Ampersand:
+            if (c == 'H' || c == 'h' || c == 'O' || c == 'o') {
+                radix_ = c == 'H' || c == 'h' ? 16 : 8;
+                state_ = State::Radix;
             } else {
-                for (int b = 2; b >= 0; --b) bits += static_cast<char>('0' + ((v >> b) & 1));
+                state_ = State::Done;  // & begins no decimal number
             }
-        }
-        if (!hex) {
-            while (bits.size() % 4 != 0) bits.insert(bits.begin(), '0');
-            for (std::size_t i = 0; i < bits.size(); i += 4) {
-                const int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 +
-                              (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
-                digits += "0123456789abcdef"[v];
+            return;
+        case State::Radix: {
+            const int v = digit_value(c);
+            if (v >= radix_) {
+                state_ = State::Done;
+                return;
             }
+            const int bits = radix_ == 16 ? 4 : 3;
+            if (high_ >> (64 - bits) != 0) {
+                radix_overflow_ = true;
+            } else {
+                high_ = high_ << bits | low_ >> (64 - bits);
+                low_ = low_ << bits | static_cast<unsigned>(v);
+            }
+            return;
         }
-        return digits.empty() ? "0" : "0x" + digits;
-    }
-
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-    std::string mantissa;  // significant digits kept, at most 18
-    long exponent = 0;     // value = mantissa * 10^exponent
-    bool point = false;
-    for (; i < f.size(); ++i) {
-        const char c = f[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (!is_digit(c)) break;
-        const bool significant = c != '0' || !mantissa.empty();
-        if (!significant) {
-            if (point) --exponent;
-        } else if (mantissa.size() < 18) {
-            mantissa += c;
-            if (point) --exponent;
-        } else if (!point) {
-            ++exponent;
-        }
-    }
-    if (i < f.size() && (f[i] == 'E' || f[i] == 'e' || f[i] == 'D' || f[i] == 'd')) {
-        ++i;
-        bool exp_negative = false;
-        if (i < f.size() && (f[i] == '+' || f[i] == '-')) exp_negative = f[i++] == '-';
-        long e = 0;
-        for (; i < f.size() && is_digit(f[i]); ++i) {
-            if (e < 1000000) e = e * 10 + (f[i] - '0');
-        }
-        exponent += exp_negative ? -e : e;
-    }
-    if (mantissa.empty()) return "0";
-    return (negative ? "-" : "") + mantissa + "e" + std::to_string(exponent);
-}
-
-void read_group(const GroupRunner& run, const std::function<void()>& group) {
-    if (run) {
-        run(group);
-    } else {
-        group();
+        case State::Mantissa:
+            mantissa(c);
+            return;
+        case State::ExpLetter:
+            if (c == '+' || c == '-') {
+                exp_negative_ = c == '-';
+                state_ = State::ExpSign;
+                return;
+            }
+            [[fallthrough]];
+        case State::ExpSign:
+        case State::ExpDigits:
+            if (c < '0' || c > '9') {
+                state_ = State::Done;
+                return;
+            }
+            state_ = State::ExpDigits;
+            if (exponent_ < kExponentBound) exponent_ = exponent_ * 10 + (c - '0');
+            return;
+        case State::Done:
+            return;
     }
 }
 
-ByteSource& open_file(OpenFiles& files, std::int16_t number) {
-    ByteSource* src = files.file(number);
-    if (!src) raise(err::bad_file_number);
-    return *src;
+void NumberScan::mantissa(int c) {
+    if (c == '.' && !point_) {
+        point_ = true;
+        return;
+    }
+    if (c >= '0' && c <= '9') {
+        if (c == '0' && kept_ == 0) {
+            if (point_ && places_ > -kPlaceBound) --places_;
+        } else if (kept_ < 18) {
+            mantissa_ = mantissa_ * 10 + static_cast<unsigned>(c - '0');
+            ++kept_;
+            if (point_) --places_;
+        } else if (!point_ && places_ < kPlaceBound) {
+            ++places_;
+        }
+        return;
+    }
+    state_ = c == 'E' || c == 'e' || c == 'D' || c == 'd' ? State::ExpLetter : State::Done;
 }
 
-}  // namespace
+std::to_chars_result NumberScan::canonical(char* first, char* last) const {
+    if (radix_ != 0) {
+        // A hexadecimal text of the whole number.
+        *first++ = '0';
+        *first++ = 'x';
+        if (high_ == 0) return std::to_chars(first, last, low_, 16);
+        std::to_chars_result r = std::to_chars(first, last, high_, 16);
+        for (int shift = 60; shift >= 0; shift -= 4)
+            *r.ptr++ = "0123456789abcdef"[(low_ >> shift) & 15];
+        return r;
+    }
+    if (kept_ == 0) {
+        *first++ = '0';
+        return {first, std::errc{}};
+    }
+    if (negative_) *first++ = '-';
+    std::to_chars_result r = std::to_chars(first, last, mantissa_);
+    *r.ptr++ = 'e';
+    return std::to_chars(r.ptr, last, places_ + (exp_negative_ ? -exponent_ : exponent_));
+}
 
-float field_to_single(std::string_view field) {
+float NumberScan::single() const {
+    if (radix_overflow_) raise(err::overflow);
+    char text[64];
+    *canonical(text, text + sizeof text - 1).ptr = '\0';
     // strtof rounds the decimal value correctly; beyond the range it gives
     // infinity.
-    const std::string text = canonical_number(field);
-    const float v = std::strtof(text.c_str(), nullptr);
+    const float v = std::strtof(text, nullptr);
     if (!std::isfinite(v)) raise(err::overflow);
     return v;
 }
 
-std::int16_t field_to_count(std::string_view field) {
-    const std::string text = canonical_number(field);
-    const long double v = std::rint(std::strtold(text.c_str(), nullptr));
+std::int16_t NumberScan::count() const {
+    if (radix_overflow_) raise(err::overflow);
+    char text[64];
+    *canonical(text, text + sizeof text - 1).ptr = '\0';
+    const long double v = std::rint(std::strtold(text, nullptr));
     if (!(v >= -32768.0L && v <= 32767.0L)) raise(err::overflow);
     return static_cast<std::int16_t>(v);
 }
 
-std::string read_text_field(ByteSource& src) {
-    Input in(src);
+NumberScan scan(std::string_view field) {
+    NumberScan n;
+    for (char c : field) n.put(static_cast<unsigned char>(c));
+    return n;
+}
+
+// A text field's value as its characters stream in: leading blanks and tabs
+// are dropped and trailing blanks are counted, not kept, so that only the
+// value itself takes room, up to the limit.
+class TextValue {
+  public:
+    explicit TextValue(std::string& out) : out_(out) { out_.clear(); }
+    // Keeps every character (a quoted text).
+    void keep(int c) {
+        room(1);
+        out_ += static_cast<char>(c);
+    }
+    void put(int c) {
+        if (c == kBlank || (c == kTab && out_.empty())) {
+            if (!out_.empty()) ++blanks_;
+            return;
+        }
+        room(blanks_ + 1);
+        out_.append(blanks_, ' ');
+        blanks_ = 0;
+        out_ += static_cast<char>(c);
+    }
+
+  private:
+    void room(std::size_t n) {
+        if (n > kTextLimit - out_.size()) raise(err::out_of_string_space);
+    }
+
+    std::string& out_;
+    std::size_t blanks_ = 0;
+};
+
+void read_text_field(Input& in, std::string& out) {
     begin_field(in);
-    std::string text;
+    TextValue text(out);
     if (in.peek() == kQuote) {
         in.advance();
         for (int c = in.peek(); c != kEnd && c != kQuote; c = in.peek()) {
-            text += static_cast<char>(c);
+            text.keep(c);
             in.advance();
         }
         if (in.peek() == kQuote) in.advance();
         in.finish_field();
-        return text;
+        return;
     }
     for (;;) {
         const int c = in.peek();
@@ -197,19 +332,14 @@ std::string read_text_field(ByteSource& src) {
             in.pass_stray_line_feed();
             continue;
         }
-        text += static_cast<char>(c);
+        text.put(c);
         in.advance();
     }
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
 }
 
-std::string read_numeric_field(ByteSource& src) {
-    Input in(src);
+NumberScan read_numeric_field(Input& in) {
     begin_field(in);
-    std::string field;
+    NumberScan number;
     for (;;) {
         const int c = in.peek();
         if (c == kEnd) break;
@@ -229,26 +359,67 @@ std::string read_numeric_field(ByteSource& src) {
             in.pass_stray_line_feed();
             continue;
         }
-        if (c != kTab) field += static_cast<char>(c);
+        if (c != kTab) number.put(c);
         in.advance();
     }
-    return field;
+    return number;
+}
+
+// Runs one group, through the runner when there is one. Memory running out
+// while a group reads is out of string space, that file's error like any other.
+template <class Group>
+void read_group(const GroupRunner& run, Group&& group) {
+    auto guarded = [&] {
+        try {
+            group();
+        } catch (const std::bad_alloc&) {
+            raise(err::out_of_string_space);
+        }
+    };
+    if (run) {
+        run(std::ref(guarded));
+    } else {
+        guarded();
+    }
+}
+
+ByteSource& open_file(OpenFiles& files, std::int16_t number) {
+    ByteSource* src = files.file(number);
+    if (!src) raise(err::bad_file_number);
+    return *src;
+}
+
+}  // namespace
+
+float field_to_single(std::string_view field) {
+    return scan(field).single();
+}
+
+std::int16_t field_to_count(std::string_view field) {
+    return scan(field).count();
 }
 
 void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& model,
                       const GroupRunner& run) {
     ModuleScope scope(Module::Main, "read_layer_model");
-    read_group(run, [&] { model.title = read_text_field(open_file(files, file_number)); });
-    read_group(run, [&] { model.unit = read_text_field(open_file(files, file_number)); });
     read_group(run, [&] {
-        model.layer_count = field_to_count(read_numeric_field(open_file(files, file_number)));
+        Input in(open_file(files, file_number));
+        read_text_field(in, model.title);
+    });
+    read_group(run, [&] {
+        Input in(open_file(files, file_number));
+        read_text_field(in, model.unit);
+    });
+    read_group(run, [&] {
+        Input in(open_file(files, file_number));
+        model.layer_count = read_numeric_field(in).count();
     });
     const int n = model.layer_count;
     for (int i = 1; i <= n; ++i) {
         read_group(run, [&] {
-            ByteSource& src = open_file(files, file_number);
-            model.set_bottom_depth(i, field_to_single(read_numeric_field(src)));
-            model.set_resistivity(i, field_to_single(read_numeric_field(src)));
+            Input in(open_file(files, file_number));
+            model.set_bottom_depth(i, read_numeric_field(in).single());
+            model.set_resistivity(i, read_numeric_field(in).single());
         });
     }
     files.close(file_number);

@@ -35,18 +35,15 @@ class LayerModel {
 float field_to_single(std::string_view field);
 std::int16_t field_to_count(std::string_view field);
 
-// One field read from the current position, by the field rules of the file
-// format; the end of the file where a field begins raises 62.
-std::string read_text_field(ByteSource& in);
-std::string read_numeric_field(ByteSource& in);
-
 // Runs one read group: the title, the unit, the count, or one layer's pair.
 // The driver passes a runner that can repeat a group after a recoverable
 // failure; the default runs it once.
 using GroupRunner = std::function<void(const std::function<void()>& group)>;
 
 // Reads the file open under file_number into model and closes it. Every group
-// looks the file up anew: no open file under the number raises 52.
+// looks the file up anew: no open file under the number raises 52. Numeric
+// fields are converted as they stream in; a title or unit longer than 1 MiB
+// raises 14, so that no input takes more memory than that.
 void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& model,
                       const GroupRunner& run = {});
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "core/error.hpp"
@@ -243,18 +244,64 @@ TEST(ReadLayerModel, MoreThanFortyLayersAreReadWhole) {
     EXPECT_EQ(r.model.resistivity(41), 82.0f);
 }
 
+TEST(ReadLayerModel, ATextLongerThanOneMebibyteIsOutOfStringSpace) {
+    const std::size_t mib = 1 << 20;
+    const std::string rest = "\r\nM\r\n0\r\n";
+    struct {
+        const char* what;
+        std::string bytes;
+        int error;
+        std::size_t title_size;
+    } cases[] = {
+        {"a title of 1 MiB", std::string(mib, 'T') + rest, 0, mib},
+        {"one byte more", std::string(mib + 1, 'T') + rest, 14, 0},
+        {"quoted, one byte more", "\"" + std::string(mib + 1, '\r') + "\"" + rest, 14, 0},
+        {"blanks inside count", "T" + std::string(mib, ' ') + "T" + rest, 14, 0},
+        // What the value drops takes no room.
+        {"leading tabs and trailing blanks",
+         std::string(mib, '\t') + "T" + std::string(2 * mib, ' ') + rest, 0, 1},
+        {"stray line feeds", "T" + std::string(2 * mib, '\n') + "T" + rest, 0, 2},
+    };
+    for (const auto& c : cases) {
+        Read r = read(c.bytes);
+        EXPECT_EQ(r.error, c.error) << c.what;
+        if (c.error == 0) {
+            EXPECT_EQ(r.model.title.size(), c.title_size) << c.what;
+        }
+    }
+    EXPECT_EQ(read("T\r\n" + std::string(mib + 1, 'U') + "\r\n0\r\n").error, 14);
+}
+
+TEST(ReadLayerModel, LongNumericFieldsKeepTheirValue) {
+    const std::string zeros(2'000'000, '0');
+    Read r = read("T\r\nM\r\n3\r\n1" + zeros + "e-2000000,0." + zeros + "5d2000001\r\n" + "0" +
+                  zeros + "7\t" + zeros + "e-2000000 1e9999999999\r\n" +  //
+                  "-" + zeros + "." + zeros + "1" + zeros + "E2000001,&H" + zeros + "1F\r\n");
+    ASSERT_EQ(r.error, 6);  // the exponent of 1e9999999999 is beyond every float
+    EXPECT_EQ(r.model.bottom_depth(1), 1.0f);
+    EXPECT_EQ(r.model.resistivity(1), 5.0f);
+    EXPECT_EQ(r.model.bottom_depth(2), 7.0f);
+    Read more = read("T\r\nM\r\n1\r\n-" + zeros + "." + zeros + "1" + zeros + "E2000001,&H" +
+                     zeros + "1F\r\n");
+    ASSERT_EQ(more.error, 0);
+    EXPECT_EQ(more.model.bottom_depth(1), -1.0f);
+    EXPECT_EQ(more.model.resistivity(1), 31.0f);
+}
+
 // A file whose drive goes away once, at one byte.
 class FailingOnce : public ByteSource {
   public:
     FailingOnce(std::string bytes, std::size_t at) : src_(std::move(bytes)), at_(at) {}
-    std::optional<std::uint8_t> peek() override {
-        if (!failed_ && src_.position() == at_) {
+    std::span<const std::uint8_t> window() override {
+        std::span<const std::uint8_t> w = src_.window();
+        if (failed_ || src_.position() > at_) return w;
+        if (src_.position() == at_) {
             failed_ = true;
             raise(err::disk_not_ready);
         }
-        return src_.peek();
+        return w.first(at_ - src_.position());  // the bytes before the bad block
     }
-    void advance() override { src_.advance(); }
+    void skip(std::size_t n) override { src_.skip(n); }
 
   private:
     MemorySource src_;
@@ -297,6 +344,26 @@ TEST(ReadLayerModel, RetriedGroupResumesAtTheCurrentPosition) {
     EXPECT_EQ(m.resistivity(2), 9.0f);
     EXPECT_EQ(m.bottom_depth(3), 10.0f);
     EXPECT_EQ(m.resistivity(3), 11.0f);
+}
+
+// A file whose reading runs out of memory at its first byte.
+class OutOfMemory : public ByteSource {
+  public:
+    std::span<const std::uint8_t> window() override { throw std::bad_alloc(); }
+    void skip(std::size_t) override {}
+};
+
+TEST(ReadLayerModel, MemoryRunningOutIsOutOfStringSpace) {
+    OutOfMemory src;
+    OneFile files(src);
+    LayerModel m;
+    try {
+        read_layer_model(files, 1, m);
+        FAIL() << "no error";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number(), 14);
+        EXPECT_EQ(e.module(), Module::Main);
+    }
 }
 
 }  // namespace
