@@ -1,10 +1,12 @@
 #include "core/layer_model.hpp"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/error.hpp"
 
@@ -101,6 +103,15 @@ int digit_value(int c) {
     return 99;
 }
 
+constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr long double kPowersOfTenL[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                         1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
 // The value of a numeric field as its characters stream in (tabs and stray
 // line feeds are not passed on). Only what the conversion uses is kept: the
 // sign, at most 18 significant digits and a bounded power of ten, or the
@@ -129,8 +140,12 @@ class NumberScan {
     static constexpr long kExponentBound = 1000000;
 
     void mantissa(int c);
+    // The power of ten of the decimal value: mantissa * 10^power().
+    long power() const { return places_ + (exp_negative_ ? -exponent_ : exponent_); }
     // The value as a text strtof and strtold convert exactly.
     std::to_chars_result canonical(char* first, char* last) const;
+    // The stored float where plain arithmetic provably gives strtof's.
+    std::optional<float> fast_single() const;
 
     State state_ = State::Start;
     bool negative_ = false;
@@ -244,11 +259,40 @@ std::to_chars_result NumberScan::canonical(char* first, char* last) const {
     if (negative_) *first++ = '-';
     std::to_chars_result r = std::to_chars(first, last, mantissa_);
     *r.ptr++ = 'e';
-    return std::to_chars(r.ptr, last, places_ + (exp_negative_ ? -exponent_ : exponent_));
+    return std::to_chars(r.ptr, last, power());
+}
+
+// Whether d, in the range of normal floats, lies exactly halfway between two
+// neighbouring floats: its 29 bits below a float's 24 are 1 and then zeros.
+bool halfway_between_floats(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+    return (bits & kBelowFloat) == std::uint64_t{1} << 28;
+}
+
+std::optional<float> NumberScan::fast_single() const {
+    // The mantissa and the power of ten are exact in double, so the product or
+    // quotient is the exact value rounded once. Rounding that to a float again
+    // gives the float nearest the exact value unless the double landed on a
+    // halfway point between two floats, where the tie might be false.
+    if (radix_ != 0) {
+        if (high_ != 0 || low_ > kExactInDouble) return std::nullopt;
+        return static_cast<float>(static_cast<double>(low_));
+    }
+    if (kept_ == 0) return 0.0f;
+    const long e = power();
+    if (mantissa_ > kExactInDouble || e < -22 || e > 22) return std::nullopt;
+    const double m = static_cast<double>(mantissa_);
+    const double d = e >= 0 ? m * kPowersOfTen[e] : m / kPowersOfTen[-e];
+    if (!(d >= FLT_MIN && d <= FLT_MAX) || halfway_between_floats(d)) return std::nullopt;
+    const float f = static_cast<float>(d);
+    return negative_ ? -f : f;
 }
 
 float NumberScan::single() const {
     if (radix_overflow_) raise(err::overflow);
+    if (const std::optional<float> f = fast_single()) return *f;
     char text[64];
     *canonical(text, text + sizeof text - 1).ptr = '\0';
     // strtof rounds the decimal value correctly; beyond the range it gives
@@ -260,9 +304,20 @@ float NumberScan::single() const {
 
 std::int16_t NumberScan::count() const {
     if (radix_overflow_) raise(err::overflow);
-    char text[64];
-    *canonical(text, text + sizeof text - 1).ptr = '\0';
-    const long double v = std::rint(std::strtold(text, nullptr));
+    long double v;
+    const long e = power();
+    if (radix_ == 0 && e >= -27 && e <= 27) {
+        // The mantissa and the power of ten are exact in long double: the
+        // product or quotient is the exact value rounded once, as strtold gives.
+        const long double m = static_cast<long double>(mantissa_);
+        v = e >= 0 ? m * kPowersOfTenL[e] : m / kPowersOfTenL[-e];
+        if (negative_) v = -v;
+    } else {
+        char text[64];
+        *canonical(text, text + sizeof text - 1).ptr = '\0';
+        v = std::strtold(text, nullptr);
+    }
+    v = std::rint(v);
     if (!(v >= -32768.0L && v <= 32767.0L)) raise(err::overflow);
     return static_cast<std::int16_t>(v);
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <random>
 #include <vector>
 
 #include "core/error.hpp"
@@ -286,6 +292,122 @@ TEST(ReadLayerModel, LongNumericFieldsKeepTheirValue) {
     ASSERT_EQ(more.error, 0);
     EXPECT_EQ(more.model.bottom_depth(1), -1.0f);
     EXPECT_EQ(more.model.resistivity(1), 31.0f);
+}
+
+// The conversions against the C library's, bit for bit, on a field of at most
+// 18 significant digits (which the C library reads whole as well).
+struct Converted {
+    float value = 0;
+    int error = 0;
+};
+
+Converted single_of(const std::string& field) {
+    try {
+        return {field_to_single(field), 0};
+    } catch (const RunTimeError& e) {
+        return {0, e.number()};
+    }
+}
+
+void expect_strtof(const std::string& field) {
+    const float want = std::strtof(field.c_str(), nullptr);
+    const Converted got = single_of(field);
+    if (!std::isfinite(want)) {
+        EXPECT_EQ(got.error, 6) << field;
+        return;
+    }
+    ASSERT_EQ(got.error, 0) << field;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got.value), std::bit_cast<std::uint32_t>(want)) << field;
+}
+
+TEST(FieldToSingle, TrickyNumbersGiveStrtofsFloat) {
+    const char* fields[] = {
+        // Ties between two floats, exact and one digit off.
+        "16777217", "16777219", "16777217.000000001", "16777216.999999999", "8388608.5",
+        "8388609.5", "8388608.50000001", "0.5000000298023224", "1.00000005960464477",
+        // The largest mantissa exact in double, and one past it.
+        "9007199254740992", "9007199254740993", "9007199254740992e-22", "9007199254740993e22",
+        // 18 significant digits, the last one deciding.
+        "123456789012345678", "1.00000005960464478", "0.100000000000000001",
+        // The bounds of the exponent in a quick conversion, and past them.
+        "1e22", "1e-22", "1e23", "1e-23", "3e22", "7e-23", "123e-25", "1.5e-20",
+        // The range of single precision.
+        "3.40282346638528859e38", "3.40282356779733661e38", "3.40282356779733662e38",
+        "1.17549435e-38", "1.17549428e-38", "1.4e-45", "7.00649232162408535e-46",
+        "7.0064923216240854e-46", "1e-46", "2.5e-45",
+        // Ordinary values, signs and zeros.
+        "0.1", "-0.1", "2.35", "99.95", "-7000", "+1.5D2", "0", ".5", "5.", "1.5e+2"};
+    for (const char* f : fields) {
+        std::string field = f;
+        for (char& c : field)
+            if (c == 'D') c = 'e';  // strtof knows no D; the reader reads it as E
+        EXPECT_EQ(single_of(f).value, single_of(field).value) << f;
+        expect_strtof(field);
+    }
+    EXPECT_EQ(single_of("16777217.0000000001").value, 16777218.0f);   // the 18th digit counts
+    EXPECT_EQ(single_of("16777217.00000000001").value, 16777216.0f);  // the 19th does not
+    // Past 18 digits, below the value at which floats end.
+    EXPECT_EQ(single_of("340282356779733661637539395458142568448").value, FLT_MAX);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(single_of("-0").value), 0u);  // as 0
+    EXPECT_EQ(single_of("1e39").error, 6);
+    EXPECT_EQ(single_of("-1e39").error, 6);
+    EXPECT_EQ(single_of("&H1000001").value, 16777216.0f);
+    EXPECT_EQ(single_of("&H1000003").value, 16777220.0f);
+    EXPECT_EQ(single_of("&HFFFFFFFFFFFFFFFFFF").value, 0x1p72f);
+}
+
+TEST(FieldToSingle, DecimalsNearestTheHalfwayPointsGiveStrtofsFloat) {
+    // For random floats, the point halfway to the next float written with 6 to
+    // 18 significant digits: the decimals that a conversion rounding twice gets
+    // wrong.
+    std::mt19937 random(12);
+    std::uniform_int_distribution<std::uint32_t> bits(0x00800000, 0x7f7ffffe);
+    std::uniform_int_distribution<std::uint32_t> near_one(0x33000000, 0x4b000000);
+    for (int i = 0; i < 20000; ++i) {
+        const float f = std::bit_cast<float>(i % 2 ? bits(random) : near_one(random));
+        const double halfway =
+            (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2;  // exact in double
+        for (int digits = 6; digits <= 18; ++digits) {
+            char field[40];
+            std::snprintf(field, sizeof field, "%.*e", digits - 1, halfway);
+            expect_strtof(field);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(FieldToCount, RoundsAsTheExtendedConversion) {
+    const char* fields[] = {"2.5",
+                            "3.5",
+                            "-2.5",
+                            "32767.4999999999999",
+                            "32767.5",
+                            "-32768.5",
+                            "-32769.5",
+                            "0.000000000000000000000000003e27",
+                            "3276750e-2",
+                            "32767e0",
+                            "1e-30",
+                            "1e30",
+                            "4.5000000000000001",
+                            "0.5",
+                            "-0.5"};
+    for (const char* f : fields) {
+        const long double want = std::rint(std::strtold(f, nullptr));
+        int error = 0;
+        std::int16_t got = 0;
+        try {
+            got = field_to_count(f);
+        } catch (const RunTimeError& e) {
+            error = e.number();
+        }
+        if (want >= -32768 && want <= 32767) {
+            EXPECT_EQ(error, 0) << f;
+            EXPECT_EQ(got, static_cast<int>(want)) << f;
+        } else {
+            EXPECT_EQ(error, 6) << f;
+        }
+    }
 }
 
 // A file whose drive goes away once, at one byte.
