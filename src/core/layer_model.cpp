@@ -21,6 +21,18 @@ constexpr int kTab = 9, kLineFeed = 10, kReturn = 13, kCtrlZ = 26, kBlank = 32, 
 // The longest title or unit kept; a longer one is out of string space.
 constexpr std::size_t kTextLimit = std::size_t{1} << 20;
 
+// What one reading of a file carries from group to group when it takes notes:
+// the line breaks passed so far (CR LF, CR alone and LF alone each end a line,
+// as the writer's editor counts them).
+struct Reading {
+    ReadNotes* notes = nullptr;
+    int breaks = 0;
+    bool after_return = false;
+    bool stray_line_feed_noted = false;
+
+    void note(int line, std::string text) { notes->push_back({line, std::move(text)}); }
+};
+
 // The file as the reader sees it during one read group: it ends at its
 // physical end or at the first Ctrl-Z, and nothing after a Ctrl-Z is ever
 // looked at. Bytes are taken from the source's window; the source learns how
@@ -28,7 +40,7 @@ constexpr std::size_t kTextLimit = std::size_t{1} << 20;
 // by a failure), so that a repeated group resumes at the first byte not used.
 class Input {
   public:
-    explicit Input(ByteSource& src) : src_(src) {}
+    Input(ByteSource& src, Reading& reading) : src_(src), reading_(reading) {}
     ~Input() { commit(); }
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
@@ -58,6 +70,12 @@ class Input {
     // A line feed that ends nothing: consumed, with a carriage return right
     // behind it.
     void pass_stray_line_feed() {
+        if (reading_.notes && !reading_.stray_line_feed_noted) {
+            reading_.stray_line_feed_noted = true;
+            reading_.note(line(),
+                          "lines end with a line feed alone; the reader needs CR LF "
+                          "(unix2dos converts the file)");
+        }
         advance();
         if (peek() == kReturn) advance();
     }
@@ -72,21 +90,39 @@ class Input {
         }
     }
 
+    bool taking_notes() const { return reading_.notes != nullptr; }
+    Reading& reading() { return reading_; }
+    // The line of the current byte, counting from 1 (only while taking notes).
+    int line() {
+        for (; counted_ != p_; ++counted_) {
+            if (*counted_ == kReturn) {
+                ++reading_.breaks;
+            } else if (*counted_ == kLineFeed && !reading_.after_return) {
+                ++reading_.breaks;
+            }
+            reading_.after_return = *counted_ == kReturn;
+        }
+        return reading_.breaks + 1;
+    }
+
   private:
     bool refill() {
         commit();
         const std::span<const std::uint8_t> w = src_.window();
-        begin_ = p_ = w.data();
+        begin_ = counted_ = p_ = w.data();
         end_ = p_ + w.size();
         return p_ != end_;
     }
     void commit() {
+        if (taking_notes()) line();
         src_.skip(static_cast<std::size_t>(p_ - begin_));
         begin_ = p_;
     }
 
     ByteSource& src_;
-    const std::uint8_t* begin_ = nullptr;  // the first byte the source has not been told of
+    Reading& reading_;
+    const std::uint8_t* counted_ = nullptr;  // line breaks before it are counted
+    const std::uint8_t* begin_ = nullptr;    // the first byte the source has not been told of
     const std::uint8_t* p_ = nullptr;
     const std::uint8_t* end_ = nullptr;
 };
@@ -121,8 +157,16 @@ class NumberScan {
     void put(int c);
     // The value stored for a depth or resistivity; 6 beyond single precision.
     float single() const;
+    // The value in extended precision, as the layer count is read before it
+    // is rounded.
+    long double extended() const;
     // The layer count, rounded half to even; 6 outside 16 bits.
     std::int16_t count() const;
+    // Whether the field held a digit of the number (a field without one reads
+    // as 0), and whether the conversion has stopped at a character that does
+    // not fit the number.
+    bool has_digits() const { return digits_; }
+    bool stopped() const { return state_ == State::Done; }
 
   private:
     enum class State : std::uint8_t {
@@ -148,6 +192,7 @@ class NumberScan {
     std::optional<float> fast_single() const;
 
     State state_ = State::Start;
+    bool digits_ = false;
     bool negative_ = false;
     bool point_ = false;
     bool exp_negative_ = false;
@@ -188,6 +233,7 @@ void NumberScan::put(int c) {
                 state_ = State::Done;
                 return;
             }
+            digits_ = true;
             const int bits = radix_ == 16 ? 4 : 3;
             if (high_ >> (64 - bits) != 0) {
                 radix_overflow_ = true;
@@ -227,6 +273,7 @@ void NumberScan::mantissa(int c) {
         return;
     }
     if (c >= '0' && c <= '9') {
+        digits_ = true;
         if (c == '0' && kept_ == 0) {
             if (point_ && places_ > -kPlaceBound) --places_;
         } else if (kept_ < 18) {
@@ -302,7 +349,7 @@ float NumberScan::single() const {
     return v;
 }
 
-std::int16_t NumberScan::count() const {
+long double NumberScan::extended() const {
     if (radix_overflow_) raise(err::overflow);
     long double v;
     const long e = power();
@@ -317,7 +364,11 @@ std::int16_t NumberScan::count() const {
         *canonical(text, text + sizeof text - 1).ptr = '\0';
         v = std::strtold(text, nullptr);
     }
-    v = std::rint(v);
+    return v;
+}
+
+std::int16_t NumberScan::count() const {
+    const long double v = std::rint(extended());
     if (!(v >= -32768.0L && v <= 32767.0L)) raise(err::overflow);
     return static_cast<std::int16_t>(v);
 }
@@ -392,8 +443,71 @@ void read_text_field(Input& in, std::string& out) {
     }
 }
 
-NumberScan read_numeric_field(Input& in) {
+// What a numeric field looked like, for the notes: where it began, its first
+// characters as written, and where the number in it ended.
+class FieldLook {
+  public:
+    explicit FieldLook(int line) : line_(line) {}
+    int line() const { return line_; }
+
+    // A character of the field after the number has seen it (tabs and line
+    // feeds too, which it does not see).
+    void put(int c, const NumberScan& number) {
+        if (c == kTab || c == kLineFeed) {
+            if (size_ != 0 && gap_ == 0) pending_gap_ = c;
+        } else if (number.stopped()) {
+            if (rest_ < 0) rest_ = size_;
+        } else if (pending_gap_ != 0 && gap_ == 0) {
+            gap_ = pending_gap_;
+        }
+        if (size_ < kShown) shown_[size_] = static_cast<char>(c);
+        ++size_;
+    }
+
+    bool empty() const { return size_ == 0; }
+    // The tab or line feed that joined two parts of the number, or 0.
+    int gap() const { return gap_; }
+    // The field as written, control characters shown by name.
+    std::string written() const { return shown(0); }
+    // What follows the number, when something does.
+    std::string rest() const { return rest_ >= 0 ? shown(rest_) : std::string(); }
+
+  private:
+    static constexpr int kShown = 24;
+
+    std::string shown(int from) const {
+        std::string out;
+        for (int i = from; i < size_ && i < kShown; ++i) {
+            const auto c = static_cast<unsigned char>(shown_[i]);
+            if (c == kTab) {
+                out += "<TAB>";
+            } else if (c == kLineFeed) {
+                out += "<LF>";
+            } else if (c < 32 || c >= 127) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        if (size_ > kShown) out += "...";
+        return out;
+    }
+
+    int line_;
+    char shown_[kShown];
+    int size_ = 0;
+    int rest_ = -1;  // where what follows the number begins
+    int pending_gap_ = 0;
+    int gap_ = 0;
+};
+
+// Reads one numeric field; look, when given, learns what it looked like.
+NumberScan read_numeric_field(Input& in, FieldLook* look = nullptr) {
     begin_field(in);
+    if (look) *look = FieldLook(in.line());
     NumberScan number;
     for (;;) {
         const int c = in.peek();
@@ -411,13 +525,51 @@ NumberScan read_numeric_field(Input& in) {
             break;
         }
         if (c == kLineFeed) {
+            if (look) look->put(c, number);
             in.pass_stray_line_feed();
             continue;
         }
         if (c != kTab) number.put(c);
+        if (look) look->put(c, number);
         in.advance();
     }
     return number;
+}
+
+std::string shortest(float v) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, v).ptr};
+}
+
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+// The notes on one numeric field that was read as value: what in it the
+// number left out, or the field's lack of a number.
+void note_field(Reading& r, const FieldLook& look, const NumberScan& number,
+                const std::string& value, const std::string& what, const char* then = "") {
+    const std::string field = quoted(look.written());
+    if (!number.has_digits()) {
+        if (look.empty()) {
+            r.note(look.line(), "the " + what + " is empty and read as 0" + then +
+                                    " (a blank line, or two commas in a row, leaves a field "
+                                    "empty)");
+        } else {
+            r.note(look.line(),
+                   "the " + what + " " + field + " holds no number and is read as 0" + then);
+        }
+        return;
+    }
+    if (look.gap() != 0) {
+        r.note(look.line(), field + " is read as one number, " + value + ": a " +
+                                (look.gap() == kTab ? "tab" : "line feed") +
+                                " inside a number is ignored; separate two numbers with a "
+                                "comma or blanks");
+    } else if (const std::string rest = look.rest(); !rest.empty()) {
+        r.note(look.line(), field + " is read as " + value + ", the number ending before " +
+                                quoted(rest) + "; write the number with digits only");
+    }
 }
 
 // Runs one group, through the runner when there is one. Memory running out
@@ -454,28 +606,89 @@ std::int16_t field_to_count(std::string_view field) {
     return scan(field).count();
 }
 
+// While taking notes: text after the last counted layer, looked for (up to a
+// limit, so that an endless input ends) where the reader itself stops.
+void note_unread_rest(Input& in, int layers) {
+    constexpr int kLookAhead = 1 << 20;
+    for (int i = 0; i < kLookAhead; ++i) {
+        const int c = in.peek();
+        if (c == kEnd) return;
+        if (c != kBlank && c != kTab && c != kReturn && c != kLineFeed) {
+            in.reading().note(in.line(), "text after the " + std::to_string(layers) +
+                                             " layers that the count announces is never "
+                                             "read; raise the count to read more layers");
+            return;
+        }
+        in.advance();
+    }
+}
+
 void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& model,
-                      const GroupRunner& run) {
+                      const GroupRunner& run, ReadNotes* notes) {
     ModuleScope scope(Module::Main, "read_layer_model");
+    Reading reading{notes};
     read_group(run, [&] {
-        Input in(open_file(files, file_number));
+        Input in(open_file(files, file_number), reading);
         read_text_field(in, model.title);
     });
     read_group(run, [&] {
-        Input in(open_file(files, file_number));
+        Input in(open_file(files, file_number), reading);
         read_text_field(in, model.unit);
     });
     read_group(run, [&] {
-        Input in(open_file(files, file_number));
-        model.layer_count = read_numeric_field(in).count();
+        Input in(open_file(files, file_number), reading);
+        if (!notes) {
+            model.layer_count = read_numeric_field(in).count();
+            return;
+        }
+        FieldLook look(0);
+        const NumberScan number = read_numeric_field(in, &look);
+        model.layer_count = number.count();
+        const long double v = number.extended();
+        const std::string count = std::to_string(model.layer_count);
+        note_field(reading, look, number, count, "layer count",
+                   ", so no layer is read (a title holding a comma needs double quotes)");
+        if (v != std::rint(v)) {
+            reading.note(look.line(), "the layer count " + quoted(look.written()) +
+                                          " is not a whole number and is read as " + count);
+        }
     });
     const int n = model.layer_count;
     for (int i = 1; i <= n; ++i) {
         read_group(run, [&] {
-            Input in(open_file(files, file_number));
-            model.set_bottom_depth(i, read_numeric_field(in).single());
-            model.set_resistivity(i, read_numeric_field(in).single());
+            Input in(open_file(files, file_number), reading);
+            if (!notes) {
+                model.set_bottom_depth(i, read_numeric_field(in).single());
+                model.set_resistivity(i, read_numeric_field(in).single());
+                return;
+            }
+            FieldLook look(0);
+            NumberScan number = read_numeric_field(in, &look);
+            const float depth = number.single();
+            model.set_bottom_depth(i, depth);
+            note_field(reading, look, number, shortest(depth),
+                       "depth of layer " + std::to_string(i));
+            if (i > 1 && !(depth > model.bottom_depth(i - 1))) {
+                reading.note(look.line(), "the depth of layer " + std::to_string(i) + ", " +
+                                              shortest(depth) + ", is not below that of layer " +
+                                              std::to_string(i - 1) + ", " +
+                                              shortest(model.bottom_depth(i - 1)) +
+                                              "; depths increase from the top layer down");
+            }
+            number = read_numeric_field(in, &look);
+            const float resistivity = number.single();
+            model.set_resistivity(i, resistivity);
+            note_field(reading, look, number, shortest(resistivity),
+                       "resistivity of layer " + std::to_string(i));
         });
+    }
+    if (notes) {
+        try {
+            Input in(open_file(files, file_number), reading);
+            note_unread_rest(in, n < 0 ? 0 : n);
+        } catch (const RunTimeError&) {
+            // What cannot be read past the model changes nothing of it.
+        }
     }
     files.close(file_number);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/byte_source.hpp"
+#include "core/read_notes.hpp"
 #include "core/real_array.hpp"
 
 namespace vc {
@@ -44,7 +45,10 @@ using GroupRunner = std::function<void(const std::function<void()>& group)>;
 // looks the file up anew: no open file under the number raises 52. Numeric
 // fields are converted as they stream in; a title or unit longer than 1 MiB
 // raises 14, so that no input takes more memory than that.
+// With notes, what the format lets pass without an error is noted there, by
+// line (also when a failure follows); to find lines after the last counted
+// layer the reader then looks past it, which changes nothing that it reads.
 void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& model,
-                      const GroupRunner& run = {});
+                      const GroupRunner& run = {}, ReadNotes* notes = nullptr);
 
 }  // namespace vc

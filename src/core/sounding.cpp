@@ -21,8 +21,7 @@ struct StringPort : PrinterPort {
 
 void process_sounding(OpenFiles& files, std::int16_t number, const ContourLevels& levels,
                       Sounding& s, ReadNotes* notes) {
-    (void)notes;  // the reader does not take notes yet
-    read_layer_model(files, number, s.model);
+    read_layer_model(files, number, s.model, {}, notes);
     try {
         build_profile(s.model, s.profile);
         pick_contours(s.profile, levels, s.picks);

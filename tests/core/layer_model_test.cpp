@@ -23,17 +23,32 @@ struct Read {
     bool closed = false;
 };
 
-Read read(const std::string& bytes, LayerModel start = {}) {
+Read read(const std::string& bytes, LayerModel start = {}, ReadNotes* notes = nullptr) {
     MemoryFiles files;
     files.open(1, bytes);
     Read r{std::move(start)};
     try {
-        read_layer_model(files, 1, r.model);
+        read_layer_model(files, 1, r.model, {}, notes);
     } catch (const RunTimeError& e) {
         r.error = e.number();
     }
     r.closed = !files.is_open(1);
     return r;
+}
+
+// Taking notes changes nothing of what is read.
+void expect_same_with_notes(const std::string& bytes, const Read& r) {
+    ReadNotes notes;
+    const Read noted = read(bytes, {}, &notes);
+    EXPECT_EQ(noted.error, r.error);
+    EXPECT_EQ(noted.closed, r.closed);
+    EXPECT_EQ(noted.model.title, r.model.title);
+    EXPECT_EQ(noted.model.unit, r.model.unit);
+    EXPECT_EQ(noted.model.layer_count, r.model.layer_count);
+    for (int i = 1; i <= r.model.layer_count; ++i) {
+        EXPECT_EQ(noted.model.bottom_depth(i), r.model.bottom_depth(i)) << "layer " << i;
+        EXPECT_EQ(noted.model.resistivity(i), r.model.resistivity(i)) << "layer " << i;
+    }
 }
 
 TEST(ReadLayerModel, WorkedExample) {
@@ -178,6 +193,7 @@ TEST(ReadLayerModel, FieldRules) {
     for (const FileCase& c : cases) {
         Read r = read(c.bytes);
         SCOPED_TRACE(c.what);
+        expect_same_with_notes(c.bytes, r);
         ASSERT_EQ(r.error, 0);
         EXPECT_TRUE(r.closed);
         EXPECT_EQ(r.model.title, c.title);
@@ -209,6 +225,7 @@ TEST(ReadLayerModel, FailuresLeaveTheFileOpen) {
         Read r = read(bytes);
         EXPECT_EQ(r.error, number) << bytes;
         EXPECT_FALSE(r.closed) << bytes;
+        expect_same_with_notes(bytes, r);
     }
 }
 
