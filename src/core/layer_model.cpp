@@ -614,9 +614,13 @@ void note_unread_rest(Input& in, int layers) {
         const int c = in.peek();
         if (c == kEnd) return;
         if (c != kBlank && c != kTab && c != kReturn && c != kLineFeed) {
-            in.reading().note(in.line(), "text after the " + std::to_string(layers) +
-                                             " layers that the count announces is never "
-                                             "read; raise the count to read more layers");
+            const std::string announced = layers <= 0   ? "the count, which announces no layer,"
+                                          : layers == 1 ? "the one layer that the count announces"
+                                                        : "the " + std::to_string(layers) +
+                                                              " layers that the count announces";
+            in.reading().note(in.line(), "text after " + announced +
+                                             " is never read; raise the count to read more "
+                                             "layers");
             return;
         }
         in.advance();

@@ -98,7 +98,7 @@ TEST_F(RunCheck, EachThingTheFormatLetsPassIsSaid) {
         {"comma.lyr", "LINE 4, STATION 12\r\nM\r\n3\r\n" + kLayers,
          "comma.lyr:2: the layer count \"M\" holds no number and is read as 0, so no layer is "
          "read (a title holding a comma needs double quotes)\n"
-         "comma.lyr:3: text after the 0 layers that the count announces is never read; raise "
+         "comma.lyr:3: text after the count, which announces no layer, is never read; raise "
          "the count to read more layers\n"
          "comma.lyr: Illegal function call (error 5)\n"},
         {"down.lyr", "T\r\nM\r\n3\r\n10,100\r\n2,10\r\n50,1000\r\n",
@@ -107,6 +107,10 @@ TEST_F(RunCheck, EachThingTheFormatLetsPassIsSaid) {
         {"more.lyr", "T\r\nM\r\n3\r\n" + kLayers + "\r\n  \r\n80,5\r\n",
          "more.lyr:9: text after the 3 layers that the count announces is never read; raise the "
          "count to read more layers\n"},
+        {"one.lyr", "T\r\nM\r\n1\r\n" + kLayers,
+         "one.lyr:5: text after the one layer that the count announces is never read; raise the "
+         "count to read more layers\n"
+         "one.lyr: Illegal function call (error 5)\n"},
         {"half.lyr", "T\r\nM\r\n3.4\r\n" + kLayers,
          "half.lyr:3: the layer count \"3.4\" is not a whole number and is read as 3\n"},
         {"missing.lyr", "", ""},
