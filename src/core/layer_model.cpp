@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,9 @@ constexpr int kTab = 9, kLineFeed = 10, kReturn = 13, kCtrlZ = 26, kBlank = 32, 
 
 // The longest title or unit kept; a longer one is out of string space.
 constexpr std::size_t kTextLimit = std::size_t{1} << 20;
+
+// Lines are counted up to here (a file of more is read on all the same).
+constexpr int kLastLine = INT_MAX;
 
 // What one reading of a file carries from group to group when it takes notes:
 // the line breaks passed so far (CR LF, CR alone and LF alone each end a line,
@@ -95,11 +99,9 @@ class Input {
     // The line of the current byte, counting from 1 (only while taking notes).
     int line() {
         for (; counted_ != p_; ++counted_) {
-            if (*counted_ == kReturn) {
-                ++reading_.breaks;
-            } else if (*counted_ == kLineFeed && !reading_.after_return) {
-                ++reading_.breaks;
-            }
+            const bool ends_line =
+                *counted_ == kReturn || (*counted_ == kLineFeed && !reading_.after_return);
+            if (ends_line && reading_.breaks < kLastLine - 1) ++reading_.breaks;
             reading_.after_return = *counted_ == kReturn;
         }
         return reading_.breaks + 1;
