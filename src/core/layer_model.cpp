@@ -28,13 +28,27 @@ constexpr int kLastLine = INT_MAX;
 // What one reading of a file carries from group to group when it takes notes:
 // the line breaks passed so far (CR LF, CR alone and LF alone each end a line,
 // as the writer's editor counts them).
+// Notes that can come once per field are listed a few times each, so that a
+// file of thousands of layers gets a readable list (and a small one).
+enum class NoteKind { Once, Empty, NoNumber, Joined, LeftOver, Depth, Kinds };
+
 struct Reading {
+    static constexpr int kListed = 10;
+
     ReadNotes* notes = nullptr;
     int breaks = 0;
     bool after_return = false;
     bool stray_line_feed_noted = false;
+    int listed[static_cast<int>(NoteKind::Kinds)] = {};
 
-    void note(int line, std::string text) { notes->push_back({line, std::move(text)}); }
+    void note(int line, std::string text, NoteKind kind = NoteKind::Once) {
+        if (kind != NoteKind::Once) {
+            int& n = listed[static_cast<int>(kind)];
+            if (n > kListed) return;
+            if (++n > kListed) text += " (from here on this is not noted again)";
+        }
+        notes->push_back({line, std::move(text)});
+    }
 };
 
 // The file as the reader sees it during one read group: it ends at its
@@ -554,23 +568,30 @@ void note_field(Reading& r, const FieldLook& look, const NumberScan& number,
     const std::string field = quoted(look.written());
     if (!number.has_digits()) {
         if (look.empty()) {
-            r.note(look.line(), "the " + what + " is empty and read as 0" + then +
-                                    " (a blank line, or two commas in a row, leaves a field "
-                                    "empty)");
+            r.note(look.line(),
+                   "the " + what + " is empty and read as 0" + then +
+                       " (a blank line, or two commas in a row, leaves a field "
+                       "empty)",
+                   NoteKind::Empty);
         } else {
             r.note(look.line(),
-                   "the " + what + " " + field + " holds no number and is read as 0" + then);
+                   "the " + what + " " + field + " holds no number and is read as 0" + then,
+                   NoteKind::NoNumber);
         }
         return;
     }
     if (look.gap() != 0) {
-        r.note(look.line(), field + " is read as one number, " + value + ": a " +
-                                (look.gap() == kTab ? "tab" : "line feed") +
-                                " inside a number is ignored; separate two numbers with a "
-                                "comma or blanks");
+        r.note(look.line(),
+               field + " is read as one number, " + value + ": a " +
+                   (look.gap() == kTab ? "tab" : "line feed") +
+                   " inside a number is ignored; separate two numbers with a "
+                   "comma or blanks",
+               NoteKind::Joined);
     } else if (const std::string rest = look.rest(); !rest.empty()) {
-        r.note(look.line(), field + " is read as " + value + ", the number ending before " +
-                                quoted(rest) + "; write the number with digits only");
+        r.note(look.line(),
+               field + " is read as " + value + ", the number ending before " + quoted(rest) +
+                   "; write the number with digits only",
+               NoteKind::LeftOver);
     }
 }
 
@@ -675,11 +696,12 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
             note_field(reading, look, number, shortest(depth),
                        "depth of layer " + std::to_string(i));
             if (i > 1 && !(depth > model.bottom_depth(i - 1))) {
-                reading.note(look.line(), "the depth of layer " + std::to_string(i) + ", " +
-                                              shortest(depth) + ", is not below that of layer " +
-                                              std::to_string(i - 1) + ", " +
-                                              shortest(model.bottom_depth(i - 1)) +
-                                              "; depths increase from the top layer down");
+                reading.note(look.line(),
+                             "the depth of layer " + std::to_string(i) + ", " + shortest(depth) +
+                                 ", is not below that of layer " + std::to_string(i - 1) + ", " +
+                                 shortest(model.bottom_depth(i - 1)) +
+                                 "; depths increase from the top layer down",
+                             NoteKind::Depth);
             }
             number = read_numeric_field(in, &look);
             const float resistivity = number.single();

@@ -132,6 +132,22 @@ TEST_F(RunCheck, EachThingTheFormatLetsPassIsSaid) {
     }
 }
 
+TEST_F(RunCheck, ANoteThatRecursIsListedElevenTimes) {
+    std::string bytes = "T\r\nM\r\n20\r\n";
+    for (int i = 1; i <= 20; ++i) bytes += std::to_string(i) + "\t0,100\r\n";
+    const auto [said, status] = check("tabs.lyr", bytes);
+    EXPECT_EQ(status, 1);
+    std::string want;
+    for (int i = 1; i <= 11; ++i) {
+        want += "tabs.lyr:" + std::to_string(i + 3) + ": \"" + std::to_string(i) +
+                "<TAB>0\" is read as one number, " + std::to_string(i * 10) +
+                ": a tab inside a number is ignored; separate two numbers with a comma or "
+                "blanks" +
+                (i == 11 ? " (from here on this is not noted again)" : "") + "\n";
+    }
+    EXPECT_EQ(said, want);
+}
+
 TEST_F(RunCheck, EveryFileIsCheckedInTurn) {
     std::ofstream("a.lyr", std::ios::binary) << "T\r\nM\r\n3\r\n" + kLayers;
     std::ofstream("b.lyr", std::ios::binary) << "T\r\nM\r\n3.5\r\n" + kLayers + "60,5\r\n";
