@@ -477,7 +477,7 @@ class FieldLook {
             gap_ = pending_gap_;
         }
         if (size_ < kShown) shown_[size_] = static_cast<char>(c);
-        ++size_;
+        if (size_ < INT_MAX) ++size_;  // a field of any length
     }
 
     bool empty() const { return size_ == 0; }
