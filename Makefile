@@ -60,12 +60,14 @@ run: build
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
 
-# Speed of the batch road for a short, a long and a very long sounding.
+# Speed of the batch road for a short, a long and a very long sounding, and
+# the peak memory of report on endless and very large inputs.
 bench: deps
-	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h)
+	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_report
+	cmake --build build-bench -j $(JOBS) --target bench_report vescontour
 	build-bench/bench/bench_report
+	bench/peak_memory.sh build-bench/vescontour
 
 clean:
 	rm -rf $(BUILD) build-bench
