@@ -15,6 +15,8 @@ CMAKE_FLAGS ?=
 NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          libgtest-dev:/usr/include/gtest/gtest.h \
          libncurses-dev:/usr/include/ncursesw/curses.h \
+         libcli11-dev:/usr/include/CLI/CLI.hpp \
+         nlohmann-json3-dev:/usr/include/nlohmann/json.hpp \
          tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE
 
 .PHONY: run test build deps clean bench

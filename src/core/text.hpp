@@ -1,6 +1,9 @@
-// Texts of the PC character set: upper case and the byte order of names.
+// Texts of the PC character set: upper case and the byte order of names; host
+// names shown in messages.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +25,107 @@ inline std::string ascii_upper(std::string_view s) {
 // unsigned order.)
 inline bool name_less(std::string_view a, std::string_view b) {
     return a.compare(b) < 0;
+}
+
+// The length of the UTF-8 sequence that starts at s[i], or 0 where the bytes
+// there are not valid UTF-8 (a stray continuation byte, a sequence cut short,
+// an overlong form, a surrogate, a code point above U+10FFFF).
+constexpr std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
+    const std::uint8_t b = byte(i);
+    if (b < 0x80) return 1;
+    std::size_t n = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return n;
+}
+
+// A host text as valid UTF-8: every byte that is not part of a valid sequence
+// becomes U+FFFD, the replacement character.
+inline std::string utf8_text(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = utf8_sequence_length(s, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+// A host name (a path, an argument) as a message shows it, so that no byte of
+// it can drive the terminal: a name without control characters (C0, DEL, C1)
+// and without bytes that are not valid UTF-8 is shown unchanged; any other is
+// quoted as ls quotes it, the plain runs in '...' and the others as $'...'
+// escapes (\n, \t, ..., octal \033 for the rest, byte by byte):
+// "a\nb" is shown as 'a'$'\n''b'.
+inline std::string shown_name(std::string_view name) {
+    // The bytes of the character at i that must be escaped, or 0.
+    const auto escaped_length = [&](std::size_t i) -> std::size_t {
+        const std::size_t n = utf8_sequence_length(name, i);
+        if (n == 0) return 1;
+        const auto b = static_cast<std::uint8_t>(name[i]);
+        if (n == 1 && (b < 0x20 || b == 0x7F)) return 1;
+        if (n == 2 && b == 0xC2 && static_cast<std::uint8_t>(name[i + 1]) < 0xA0) return 2;  // C1
+        return 0;
+    };
+    std::size_t i = 0;
+    while (i < name.size() && escaped_length(i) == 0) i += utf8_sequence_length(name, i);
+    if (i == name.size()) return std::string(name);
+
+    std::string out = "'";
+    bool escaping = false;  // inside $'...' rather than '...'
+    for (i = 0; i < name.size();) {
+        if (const std::size_t e = escaped_length(i); e > 0) {
+            if (!escaping) out += "'$'";
+            escaping = true;
+            for (const std::size_t end = i + e; i < end; ++i) {
+                const auto b = static_cast<std::uint8_t>(name[i]);
+                out += '\\';
+                if (b >= 7 && b <= 13) {
+                    out += "abtnvfr"[b - 7];
+                } else {
+                    out += static_cast<char>('0' + (b >> 6));
+                    out += static_cast<char>('0' + ((b >> 3) & 7));
+                    out += static_cast<char>('0' + (b & 7));
+                }
+            }
+            continue;
+        }
+        if (escaping) out += "''";
+        escaping = false;
+        const std::size_t n = utf8_sequence_length(name, i);
+        if (name[i] == '\'') {
+            out += "'\\''";
+        } else {
+            out.append(name, i, n);
+        }
+        i += n;
+    }
+    out += '\'';
+    return out;
 }
 
 }  // namespace vc
