@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -80,6 +81,8 @@ int finished(Output& out, std::FILE* err, int status) {
     return status;
 }
 
+// Each sounding's records are made whole before they are written, so that a
+// failure while they are made leaves nothing of them in the output.
 int run_csv(const std::vector<std::string>& paths, Output& out, std::FILE* err) {
     out.write("file,title,unit,pick,depth,contour,last_depth\r\n");
     bool broken = false;
@@ -92,26 +95,26 @@ int run_csv(const std::vector<std::string>& paths, Output& out, std::FILE* err) 
         append_csv(head, cp437_to_utf8(s.model.unit));
         head += ',';
         const std::string tail = "," + number(s.last_depth()) + "\r\n";
-        if (s.picks.count <= 0) out.write(head + ",," + tail);
-        std::string row;
+        std::string rows;
+        if (s.picks.count <= 0) rows = head + ",," + tail;
         for (int p = 1; p <= s.picks.count; ++p) {
             const Pick& pick = s.picks.pick(p);
-            row = head;
-            row += std::to_string(p);
-            row += ',';
-            row += number(pick.depth);
-            row += ',';
-            row += number(pick.value);
-            row += tail;
-            out.write(row);
+            rows += head + std::to_string(p) + ',' + number(pick.depth) + ',' + number(pick.value) +
+                    tail;
         }
+        out.write(rows);
         broken = !written(out, err, path);
         return !broken;
     });
     return broken ? 1 : finished(out, err, status);
 }
 
-// The document is written as the soundings are read, so that a long one is
+// A number of JSON; one that is not finite has no JSON form and is null.
+std::string json_number(float v) {
+    return std::isfinite(v) ? number(v) : "null";
+}
+
+// The document is written as the soundings are read, so that a long run is
 // never held whole; nlohmann writes every string.
 int run_json(const std::vector<std::string>& paths, Output& out, std::FILE* err) {
     nlohmann::ordered_json errors = nlohmann::ordered_json::array();
@@ -121,18 +124,20 @@ int run_json(const std::vector<std::string>& paths, Output& out, std::FILE* err)
     const int status = run_batch(
         paths, err,
         [&](const std::string& path, const Sounding& s) {
-            out.write(first ? "\n" : ",\n");
-            first = false;
-            out.write("{\"file\": " + json_string(utf8_text(path)) +
+            std::string record = first ? "\n" : ",\n";
+            record += "{\"file\": " + json_string(utf8_text(path)) +
                       ", \"title\": " + json_string(cp437_to_utf8(s.model.title)) +
                       ", \"unit\": " + json_string(cp437_to_utf8(s.model.unit)) +
-                      ", \"last_depth\": " + number(s.last_depth()) + ", \"picks\": [");
+                      ", \"last_depth\": " + json_number(s.last_depth()) + ", \"picks\": [";
             for (int p = 1; p <= s.picks.count; ++p) {
                 const Pick& pick = s.picks.pick(p);
-                out.write((p == 1 ? "\n{\"depth\": " : ",\n{\"depth\": ") + number(pick.depth) +
-                          ", \"contour\": " + number(pick.value) + "}");
+                record += (p == 1 ? "\n{\"depth\": " : ",\n{\"depth\": ") +
+                          json_number(pick.depth) + ", \"contour\": " + json_number(pick.value) +
+                          "}";
             }
-            out.write("]}");
+            record += "]}";
+            out.write(record);
+            first = false;
             broken = !written(out, err, path);
             return !broken;
         },

@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "app/check.hpp"
+#include "app/picks_command.hpp"
 #include "app/report_command.hpp"
 #include "core/text.hpp"
 #include "host/temp_dir.hpp"
@@ -131,6 +133,42 @@ TEST_F(Batch, FailuresAndNotesShowNamesEscaped) {
     EXPECT_EQ(run_report({bad}, out_, err_), 1);
     EXPECT_EQ(slurp(err_), "vescontour: " + shown_name(bad) + ": File not found (error 53)\n");
     EXPECT_EQ(shown_name(bad).find_first_of("\n\x1b"), std::string::npos);
+}
+
+// What the reading of a file noticed, report and picks say on standard error
+// as check says it, once per file; their output and status stay what they are
+// without the notes.
+TEST_F(Batch, ReportAndPicksSayTheNotesOfCheck) {
+    const std::vector<std::string> paths = {
+        file("letter.lyr", "T\r\nM\r\n3\r\n2,1O0\r\n10,10\r\n50,1000\r\n"),
+        file("tab.lyr", "T\r\nM\r\n3\r\n2,1\t00\r\n10,10\r\n50,1000\r\n"),
+        file("back.lyr", "T\r\nM\r\n3\r\n20,100\r\n10,10\r\n50,1000\r\n"),
+        file("more.lyr", "T\r\nM\r\n3\r\n2,100\r\n10,10\r\n50,1000\r\n5,5\r\n"),
+        file("clean.lyr", kGood),
+    };
+    std::FILE* check = std::tmpfile();
+    std::FILE* unused = std::tmpfile();
+    run_check(paths, check, unused);
+    const std::string notes = slurp(check);
+    std::fclose(check);
+    std::fclose(unused);
+
+    const auto stderr_of = [&](auto run) {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(run(out, err), 0);
+        std::string said = slurp(err);
+        std::fclose(out);
+        std::fclose(err);
+        return said;
+    };
+    EXPECT_EQ(stderr_of([&](std::FILE* o, std::FILE* e) { return run_report(paths, o, e); }),
+              notes);
+    for (const PicksFormat format : {PicksFormat::Csv, PicksFormat::Json}) {
+        EXPECT_EQ(
+            stderr_of([&](std::FILE* o, std::FILE* e) { return run_picks(paths, format, o, e); }),
+            notes);
+    }
 }
 
 }  // namespace
