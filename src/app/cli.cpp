@@ -264,6 +264,7 @@ class Parser {
                       const std::string& details) {
         CLI::App* sub = app_.add_subcommand(name, summary);
         sub->group("Commands");
+        sub->fallthrough();  // the program's options are taken after a command too, as always
         sub->footer(wrap(details, 79));
         commands_.emplace_back(sub, which);
         return sub;

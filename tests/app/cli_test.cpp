@@ -29,6 +29,13 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(r.line.files, (Args{"a.lyr", "--odd.lyr"}));
 
     EXPECT_EQ(parse_command_line({"--version"}).line.command, Command::Version);
+
+    // The program's options are taken after a command too.
+    r = parse_command_line({"report", "a.lyr", "--printer", "x.prn", "b.lyr"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.printer, "x.prn");
+    EXPECT_EQ(r.line.files, (Args{"a.lyr", "b.lyr"}));
+    EXPECT_EQ(parse_command_line({"report", "--version"}).line.command, Command::Version);
 }
 
 // After "--" every argument is a file, wherever it stands and whatever it
