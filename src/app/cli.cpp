@@ -108,7 +108,8 @@ constexpr const char* kFooter =
     "\n"
     "Exit status: interactive, 0 after DONE, else the number of the error that ended the "
     "run; report and picks, 0 when every file was read, 1 when one failed; check, 0 when "
-    "nothing was said, 1 otherwise; 2 for a usage error.";
+    "nothing was said, 1 otherwise; plot and section, 0 when the picture was written, 1 "
+    "otherwise; 2 for a usage error.";
 
 constexpr const char* kBatchFailures =
     "A file that fails is named on standard error with its error number and the run "
@@ -247,6 +248,10 @@ class Parser {
         } catch (const CLI::CallForHelp&) {
             line_.command = CommandLine::Command::Help;
             r.help = app_.help();
+            // The parser leaves two empty lines between groups of options.
+            for (std::size_t at; (at = r.help.find("\n\n\n")) != std::string::npos;) {
+                r.help.erase(at, 1);
+            }
         } catch (const CLI::ParseError& e) {
             r.error = message_of(e);
         }
