@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,6 +40,19 @@ std::string parse_drive(const std::string& value, DriveMapping& out) {
 std::string printer_error(const std::string& dest) {
     if (dest.empty()) return "--printer: the destination is empty";
     if (dest == "lp:") return "--printer lp: names no queue; use lp for the default one";
+    return {};
+}
+
+// A number of seconds above 0 and at most a day.
+std::string parse_timeout(const std::string& value, double& out) {
+    char* end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
+        seconds > 86400) {
+        return "--printer-timeout wants a number of seconds above 0 and at most 86400, not " +
+               in_quotes(value);
+    }
+    out = seconds;
     return {};
 }
 
@@ -144,8 +159,14 @@ class Parser {
         app_.add_option("--printer", line_.printer,
                         described("where the printer's bytes go: a file (appended to), a "
                                   "character device (written raw), or lp / lp:QUEUE to "
-                                  "spool through the system's lp; default lpt1.txt"))
+                                  "spool through the system's lp; default lpt1.txt; "
+                                  "checked before the program starts"))
             ->option_text("DEST")
+            ->group(interactive);
+        app_.add_option("--printer-timeout", timeout_,
+                        described("how long the printer may take to accept a byte before "
+                                  "error 24 (device timeout); default 30"))
+            ->option_text("SECONDS")
             ->group(interactive);
 
         add_files(command(CommandLine::Command::Report, "report",
@@ -341,6 +362,11 @@ class Parser {
             line_.drives.push_back(m);
         }
         if (std::string e = printer_error(line_.printer); !e.empty()) return e;
+        if (!timeout_.empty()) {
+            if (std::string e = parse_timeout(timeout_, line_.printer_timeout); !e.empty()) {
+                return e;
+            }
+        }
         using C = CommandLine::Command;
         switch (line_.command) {
             case C::Report:
@@ -386,6 +412,7 @@ class Parser {
     std::map<const CLI::App*, std::vector<std::string>*> files_of_;
     bool version_ = false;
     std::vector<std::string> drives_;
+    std::string timeout_;
     std::string format_ = "csv";
     std::string depth_axis_ = "log";
     std::string plot_file_;

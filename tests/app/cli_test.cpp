@@ -13,8 +13,10 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.line.command, Command::Interactive);
     EXPECT_EQ(r.line.printer, "lpt1.txt");
+    EXPECT_EQ(r.line.printer_timeout, 30.0);
 
-    r = parse_command_line({"--drive", "a=/mnt/usb", "--drive=C=/data", "--printer=lp:office"});
+    r = parse_command_line({"--drive", "a=/mnt/usb", "--drive=C=/data", "--printer=lp:office",
+                            "--printer-timeout", "0.25"});
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.line.drives.size(), 2u);
     EXPECT_EQ(r.line.drives[0].letter, 'A');
@@ -22,6 +24,7 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(r.line.drives[1].letter, 'C');
     EXPECT_EQ(r.line.drives[1].directory, "/data");
     EXPECT_EQ(r.line.printer, "lp:office");
+    EXPECT_EQ(r.line.printer_timeout, 0.25);
 
     r = parse_command_line({"report", "a.lyr", "--", "--odd.lyr"});
     ASSERT_EQ(r.error, "");
@@ -104,8 +107,8 @@ TEST(CommandLine, HelpOfTheProgramAndOfEachCommand) {
         const ParseResult r = parse_command_line(args);
         ASSERT_EQ(r.line.command, Command::Help);
         EXPECT_NE(r.help.find("Usage: vescontour [OPTIONS] [COMMAND]"), std::string::npos);
-        for (const char* word : {"--drive X=DIR", "--printer DEST", "--version", "report", "picks",
-                                 "check", "plot", "section"}) {
+        for (const char* word : {"--drive X=DIR", "--printer DEST", "--printer-timeout SECONDS",
+                                 "--version", "report", "picks", "check", "plot", "section"}) {
             EXPECT_NE(r.help.find(word), std::string::npos) << word;
         }
     }
@@ -156,6 +159,12 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
         {{"--printer", ""}, "the destination is empty", "vescontour"},
         {{"--printer="}, "--printer needs a value", "vescontour"},
         {{"--printer", "lp:"}, "names no queue", "vescontour"},
+        {{"--printer-timeout", "0"},
+         "--printer-timeout wants a number of seconds above 0",
+         "vescontour"},
+        {{"--printer-timeout", "86401"}, "at most 86400, not '86401'", "vescontour"},
+        {{"--printer-timeout", "inf"}, "not 'inf'", "vescontour"},
+        {{"--printer-timeout", "5s"}, "not '5s'", "vescontour"},
         {{"--colour"}, "unknown option '--colour'", "vescontour"},
         {{"print"}, "unexpected argument 'print'", "vescontour"},
         {{"--", "report", "a.lyr"}, "unexpected argument 'report'", "vescontour"},
