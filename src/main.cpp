@@ -20,7 +20,7 @@ int run(int argc, char** argv) {
     const vc::CommandLine& line = parsed.line;
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "vescontour: %s\nTry '%s --help' for more information.\n",
-                     vc::shown_name(parsed.error).c_str(), parsed.usage.c_str());
+                     vc::shown_text(parsed.error).c_str(), parsed.usage.c_str());
         return 2;
     }
     using Command = vc::CommandLine::Command;
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fputs("vescontour: out of memory\n", stderr);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vescontour: %s\n", vc::shown_name(e.what()).c_str());
+        std::fprintf(stderr, "vescontour: %s\n", vc::shown_text(e.what()).c_str());
     }
     return 1;
 }

@@ -14,7 +14,7 @@ namespace {
 void print_notes(std::FILE* err, const std::string& path, const ReadNotes& notes) {
     const std::string shown = shown_name(path);
     for (const ReadNote& n : notes) {
-        std::fprintf(err, "%s:%d: %s\n", shown.c_str(), n.line, shown_name(n.text).c_str());
+        std::fprintf(err, "%s:%d: %s\n", shown.c_str(), n.line, shown_text(n.text).c_str());
     }
 }
 

@@ -23,7 +23,7 @@ int run_interactive(const CommandLine& line) {
     const std::string refused = check_printer_destination(line.printer, line.printer_timeout);
     if (!refused.empty()) {
         std::fprintf(stderr, "vescontour: printer %s: %s\n", printer_name.c_str(),
-                     shown_name(refused).c_str());
+                     shown_text(refused).c_str());
         return 2;
     }
     std::unique_ptr<HostPrinterPort> printer =
@@ -36,10 +36,10 @@ int run_interactive(const CommandLine& line) {
         end = run_program(host);
         terminal.end_session(end.keep_screen);
     } catch (const TerminalUnavailable& e) {
-        std::fprintf(stderr, "vescontour: %s\n", shown_name(e.what()).c_str());
+        std::fprintf(stderr, "vescontour: %s\n", shown_text(e.what()).c_str());
         return 2;
     } catch (const TerminalClosed& e) {
-        std::fprintf(stderr, "vescontour: %s; ending the run\n", shown_name(e.what()).c_str());
+        std::fprintf(stderr, "vescontour: %s; ending the run\n", shown_text(e.what()).c_str());
         return 1;
     }
     // The printer's failure, with what the spooler said and where the run's
@@ -49,7 +49,7 @@ int run_interactive(const CommandLine& line) {
     if (number != 0) {
         const std::string said = failure.message.empty() ? "" : ": " + failure.message;
         std::fprintf(stderr, "vescontour: printer %s: %s (error %d)%s\n", printer_name.c_str(),
-                     std::string(error_text(number)).c_str(), number, shown_name(said).c_str());
+                     std::string(error_text(number)).c_str(), number, shown_text(said).c_str());
         if (end.status == 0) end.status = number;
     }
     if (!failure.saved_file.empty()) {
@@ -57,7 +57,7 @@ int run_interactive(const CommandLine& line) {
                      failure.saved_bytes, shown_name(failure.saved_file).c_str());
     } else if (!failure.save_error.empty()) {
         std::fprintf(stderr, "vescontour: the %zu bytes printed in this run are lost: %s\n",
-                     failure.saved_bytes, shown_name(failure.save_error).c_str());
+                     failure.saved_bytes, shown_text(failure.save_error).c_str());
     }
     return end.status;
 }

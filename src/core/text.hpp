@@ -75,42 +75,49 @@ inline std::string utf8_text(std::string_view s) {
     return out;
 }
 
+// The bytes of the character at s[i] that a message must not show as they
+// are, a control character (C0, DEL, C1) or bytes that are not valid UTF-8;
+// 0 for any other character.
+constexpr std::size_t unshowable_length(std::string_view s, std::size_t i) {
+    const std::size_t n = utf8_sequence_length(s, i);
+    if (n == 0) return 1;
+    const auto b = static_cast<std::uint8_t>(s[i]);
+    if (n == 1 && (b < 0x20 || b == 0x7F)) return 1;
+    if (n == 2 && b == 0xC2 && static_cast<std::uint8_t>(s[i + 1]) < 0xA0) return 2;  // C1
+    return 0;
+}
+
+// One byte as an escape: \a \b \t \n \v \f \r, or octal as \033.
+inline void append_escape(std::string& out, std::uint8_t b) {
+    out += '\\';
+    if (b >= 7 && b <= 13) {
+        out += "abtnvfr"[b - 7];
+    } else {
+        out += static_cast<char>('0' + (b >> 6));
+        out += static_cast<char>('0' + ((b >> 3) & 7));
+        out += static_cast<char>('0' + (b & 7));
+    }
+}
+
 // A host name (a path, an argument) as a message shows it, so that no byte of
-// it can drive the terminal: a name without control characters (C0, DEL, C1)
-// and without bytes that are not valid UTF-8 is shown unchanged; any other is
-// quoted as ls quotes it, the plain runs in '...' and the others as $'...'
-// escapes (\n, \t, ..., octal \033 for the rest, byte by byte):
-// "a\nb" is shown as 'a'$'\n''b'.
+// it can drive the terminal: a name without unshowable characters is shown
+// unchanged; any other is quoted as ls quotes it, the plain runs in '...' and
+// the others as $'...' escapes, byte by byte: "a\nb" is shown as 'a'$'\n''b'.
 inline std::string shown_name(std::string_view name) {
-    // The bytes of the character at i that must be escaped, or 0.
-    const auto escaped_length = [&](std::size_t i) -> std::size_t {
-        const std::size_t n = utf8_sequence_length(name, i);
-        if (n == 0) return 1;
-        const auto b = static_cast<std::uint8_t>(name[i]);
-        if (n == 1 && (b < 0x20 || b == 0x7F)) return 1;
-        if (n == 2 && b == 0xC2 && static_cast<std::uint8_t>(name[i + 1]) < 0xA0) return 2;  // C1
-        return 0;
-    };
     std::size_t i = 0;
-    while (i < name.size() && escaped_length(i) == 0) i += utf8_sequence_length(name, i);
+    while (i < name.size() && unshowable_length(name, i) == 0) {
+        i += utf8_sequence_length(name, i);
+    }
     if (i == name.size()) return std::string(name);
 
     std::string out = "'";
     bool escaping = false;  // inside $'...' rather than '...'
     for (i = 0; i < name.size();) {
-        if (const std::size_t e = escaped_length(i); e > 0) {
+        if (const std::size_t e = unshowable_length(name, i); e > 0) {
             if (!escaping) out += "'$'";
             escaping = true;
             for (const std::size_t end = i + e; i < end; ++i) {
-                const auto b = static_cast<std::uint8_t>(name[i]);
-                out += '\\';
-                if (b >= 7 && b <= 13) {
-                    out += "abtnvfr"[b - 7];
-                } else {
-                    out += static_cast<char>('0' + (b >> 6));
-                    out += static_cast<char>('0' + ((b >> 3) & 7));
-                    out += static_cast<char>('0' + (b & 7));
-                }
+                append_escape(out, static_cast<std::uint8_t>(name[i]));
             }
             continue;
         }
@@ -125,6 +132,25 @@ inline std::string shown_name(std::string_view name) {
         i += n;
     }
     out += '\'';
+    return out;
+}
+
+// A text from elsewhere (what a system or a tool said, which may hold a name)
+// as a message shows it: its unshowable bytes as escapes (\n, \033), the rest
+// unchanged.
+inline std::string shown_text(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t e = unshowable_length(text, i); e > 0) {
+            for (const std::size_t end = i + e; i < end; ++i) {
+                append_escape(out, static_cast<std::uint8_t>(text[i]));
+            }
+        } else {
+            const std::size_t n = utf8_sequence_length(text, i);
+            out.append(text, i, n);
+            i += n;
+        }
+    }
     return out;
 }
 

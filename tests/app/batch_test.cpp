@@ -126,6 +126,11 @@ TEST(ShownName, EscapesWhatWouldDriveTheTerminal) {
         {"\r\a\b\v\f", "''$'\\r\\a\\b\\v\\f'"},
     };
     for (const auto& [name, shown] : cases) EXPECT_EQ(shown_name(name), shown) << shown;
+
+    // A text that may hold a name: only what must be escaped changes.
+    EXPECT_EQ(shown_text("it's /a\nb\x1b[2J: caf\xC3\xA9 \xFF"),
+              "it's /a\\nb\\033[2J: caf\xC3\xA9 \\377");
+    EXPECT_EQ(shown_text("plain 'text'"), "plain 'text'");
 }
 
 TEST_F(Batch, FailuresAndNotesShowNamesEscaped) {

@@ -50,6 +50,15 @@ section a.lyr -o x.svg --depth-axis cubic|vescontour section
 -- report a.lyr|vescontour
 LINES
 
+# A name that would drive the terminal is shown escaped, on one line.
+"$vc" --printer "$(printf '/no/such\ndir\033[2J/x')" </dev/null 2>"$work/err"
+rc=$?
+[ "$rc" -eq 2 ] || fail "a refused printer: status $rc"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "a refused printer: $(cat "$work/err")"
+grep -q "printer '/no/such'\$'\\\\n''dir'\$'\\\\033''\[2J/x': " "$work/err" ||
+    fail "a refused printer: $(cat "$work/err")"
+grep -q "$(printf '\033')" "$work/err" && fail "a refused printer: an escape on the terminal"
+
 # After "--" a name that looks like an option is a file.
 cp "$examples/RIVER/R1.LYR" "$work/-h"
 (cd "$work" && "$vc" report -- -h) >"$work/dash.out" || fail "report -- -h: status $?"
