@@ -197,16 +197,18 @@ TEST_F(FakeLp, OneRunIsOneJob) {
 
 TEST_F(FakeLp, LpFailingIsAnIoErrorAtTheEnd) {
     install("cat > /dev/null; exit 3");
-    auto port = make_printer_port("lp");
-    PrinterChannel channel(*port);
+    // A failed job is saved: into the test's directory, not the current one.
+    SpoolPrinterPort port(std::nullopt, 5.0, t.dir("saves"));
+    PrinterChannel channel(port);
     channel.send_text("x");
     EXPECT_EQ(error_of([&] { channel.close(); }), 57);
 }
 
 TEST_F(FakeLp, LpGoneBeforeReadingIsAnIoErrorNotASignal) {
     install("exit 0");
-    auto port = make_printer_port("lp");
-    PrinterChannel channel(*port);
+    // A failed job is saved: into the test's directory, not the current one.
+    SpoolPrinterPort port(std::nullopt, 5.0, t.dir("saves"));
+    PrinterChannel channel(port);
     // The pipe breaks at the latest when its buffer is full.
     int number = error_of([&] {
         for (int i = 0; i < (1 << 20); ++i) channel.send_text("x");
@@ -435,9 +437,11 @@ TEST_F(FakeLp, OneSystemCallPerCharacter) {
     for (const std::string& dest : {t / "lpt1.txt", std::string("lp")}) {
         SCOPED_TRACE(dest);
         const std::string trace = t / "trace";
-        const std::string command = "VC_PRINTER_COST_DESTINATION='" + dest + "' " + strace +
-                                    " -o '" + trace + "' '" + self +
-                                    "' --gtest_filter=FakeLp.OneSystemCallPerCharacter > /dev/null";
+        // LeakSanitizer, when built in, cannot run under ptrace.
+        const std::string command =
+            "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" VC_PRINTER_COST_DESTINATION='" + dest +
+            "' " + strace + " -o '" + trace + "' '" + self +
+            "' --gtest_filter=FakeLp.OneSystemCallPerCharacter > /dev/null";
         ASSERT_EQ(::system(command.c_str()), 0);
         std::ifstream in(trace);
         std::vector<std::string> calls;
