@@ -119,7 +119,8 @@ constexpr const char* kDescription =
     "chosen sounding's contour report goes to the printer. DONE ends the run.\n";
 
 constexpr const char* kFooter =
-    "Run 'vescontour COMMAND --help' for the options of a command.\n"
+    "Run 'vescontour COMMAND --help' for the options of a command. After -- every "
+    "argument is a file of the command, even one that begins with a dash.\n"
     "\n"
     "Exit status: interactive, 0 after DONE, else the number of the error that ended the "
     "run; report and picks, 0 when every file was read, 1 when one failed; check, 0 when "
@@ -130,7 +131,7 @@ constexpr const char* kBatchFailures =
     "A file that fails is named on standard error with its error number and the run "
     "goes on with the next one; what the reading of a file noticed is written there "
     "too, one line FILE:LINE: note each. Exit status: 0 when every file "
-    "was read, 1 when one failed, 2 for a usage error.";
+    "was read, 1 when one failed or the output could not be written, 2 for a usage error.";
 
 // The parser and the places it stores into.
 class Parser {
