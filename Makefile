@@ -1,23 +1,39 @@
-# make run   configure, build, and run the program on the bundled examples
-# make test  configure, build, and pass every test
+# make run     configure, build the program alone, and run it on the bundled examples
+# make build   configure and build the program
+# make test    configure, build, and pass every test
+# make bench   the speed of the batch report, in build-bench
+# make format  format every C++ file as .clang-format says; make format-check fails on drift
+# make clean   remove every build directory these targets make
 # make fuzz      build the fuzz targets with clang and run each FUZZ_SECONDS (60)
 # make sanitize  build with clang, ASan and UBSan in build-asan and pass the tests
 # make valgrind  the program and the tests under valgrind's memcheck
 #
 # Each target first checks for its build tools and libraries; a missing one is
 # installed with apt-get when run as root, otherwise the apt-get line is printed.
+# CMAKE_FLAGS=-DVESCONTOUR_WERROR=ON makes warnings errors (as CI builds).
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+BUILD_FUZZ ?= build-fuzz
+BUILD_ASAN ?= build-asan
+# A build directory is first configured without the tests, which need more
+# packages; make test turns them on, and the directory keeps what it has.
+FIRST_CONFIG = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DVESCONTOUR_TESTS=OFF)
 
-# Debian package : a file whose presence shows it is installed
+# Debian package : a file whose presence shows it is installed. What building
+# and running the program needs:
 NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
-         libgtest-dev:/usr/include/gtest/gtest.h \
          libncurses-dev:/usr/include/ncursesw/curses.h \
-         tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE
+         libcli11-dev:/usr/include/CLI/CLI.hpp \
+         nlohmann-json3-dev:/usr/include/nlohmann/json.hpp
+# and what the tests need besides: the terminal for the end-to-end tests, a
+# locale with a decimal comma, a CSV parser to read the picks back.
+TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
+         tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE \
+         python3:/usr/bin/python3
 
-.PHONY: run test build deps clean bench
+.PHONY: run test build deps test-deps clean bench format format-check
 
 # $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
 # absent (FILE may be a pattern), or prints the apt-get line when not root.
@@ -42,17 +58,27 @@ endef
 deps:
 	@$(call install_missing,$(NEEDS))
 
+test-deps:
+	@$(call install_missing,$(NEEDS) $(TEST_NEEDS))
+
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(FIRST_CONFIG) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: test-deps
+	cmake -S . -B $(BUILD) -DVESCONTOUR_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # On a terminal: the interactive program with drive C on the examples and the
-# printer to a file. Without one: the examples' reports on standard output.
-run: build
-	@if [ -t 0 ] && [ -t 1 ]; then \
+# printer to a file. Without one: the examples' reports on standard output,
+# and what the set-up and cmake say on standard error.
+run:
+	@if [ -t 1 ]; then chatter=1; else chatter=2; fi; \
+	{ $(call install_missing,$(NEEDS)) && \
+	  cmake -S . -B $(BUILD) $(FIRST_CONFIG) $(CMAKE_FLAGS) && \
+	  cmake --build $(BUILD) -j $(JOBS) --target vescontour; } >&$$chatter || exit 1; \
+	if [ -t 0 ] && [ -t 1 ]; then \
 	  echo "Drive C is examples/drive_c; reports go to $(BUILD)/lpt1.txt"; \
 	  sleep 1; \
 	  $(BUILD)/vescontour --drive C=examples/drive_c --printer $(BUILD)/lpt1.txt; \
@@ -69,14 +95,22 @@ bench: deps
 	build-bench/bench/bench_report
 	bench/peak_memory.sh build-bench/vescontour
 
+# Every C++ file of the repository, as git knows them.
+SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
+
+format:
+	@$(call install_missing,clang-format:/usr/bin/clang-format)
+	clang-format -i $(SOURCES)
+
+format-check:
+	@$(call install_missing,clang-format:/usr/bin/clang-format)
+	clang-format --dry-run --Werror $(SOURCES)
+
 clean:
-	rm -rf $(BUILD) build-bench
+	rm -rf $(BUILD) build-bench $(BUILD_FUZZ) $(BUILD_ASAN)
 
 # ---- Hardening: fuzzing, sanitizers, valgrind ----
-
 FUZZ_SECONDS ?= 60
-BUILD_FUZZ ?= build-fuzz
-BUILD_ASAN ?= build-asan
 
 
 .PHONY: fuzz sanitize valgrind clang-deps valgrind-deps
@@ -94,8 +128,8 @@ valgrind-deps:
 fuzz: deps clang-deps
 	BUILD_FUZZ=$(BUILD_FUZZ) JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
-sanitize: deps clang-deps
+sanitize: test-deps clang-deps
 	BUILD_ASAN=$(BUILD_ASAN) JOBS=$(JOBS) .ci/sanitize
 
-valgrind: deps valgrind-deps
+valgrind: test-deps valgrind-deps
 	BUILD=$(BUILD) JOBS=$(JOBS) .ci/valgrind

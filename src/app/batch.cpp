@@ -1,49 +1,54 @@
 #include "app/batch.hpp"
 
+#include <new>
+#include <stdexcept>
+
 #include "core/error.hpp"
-#include "core/report.hpp"
-#include "core/sounding.hpp"
+#include "core/text.hpp"
 #include "host/file_table.hpp"
 
 namespace vc {
 
 namespace {
 
-// The report goes through the stream's buffer as it is made, so that a
-// sounding of many picks never holds its whole report in memory. Nothing can
-// fail once the picks are made, so a failing file still writes nothing.
-struct StreamPort : PrinterPort {
-    std::FILE* out;
-    explicit StreamPort(std::FILE* f) : out(f) {}
-    void open() override {}
-    void write(std::uint8_t b) override { std::putc(b, out); }
-    void close() override {}
-};
+void print_notes(std::FILE* err, const std::string& path, const ReadNotes& notes) {
+    const std::string shown = shown_name(path);
+    for (const ReadNote& n : notes) {
+        std::fprintf(err, "%s:%d: %s\n", shown.c_str(), n.line, shown_text(n.text).c_str());
+    }
+}
 
 }  // namespace
 
-int run_report(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
+int run_batch(const std::vector<std::string>& paths, std::FILE* err, const SoundingRead& read,
+              const SoundingFailed& failed) {
     ContourLevels levels;
     load_contour_levels(levels);
     Sounding s;
     int status = 0;
     for (const std::string& path : paths) {
-        FileTable files;
+        int number = 0;
+        ReadNotes notes;
         try {
+            FileTable files;
             files.open_host(1, path);
-            process_sounding(files, 1, levels, s);
-            StreamPort port(out);
-            PrinterChannel printer(port);
-            write_report(printer, s.model.title, s.model.unit, s.picks, s.profile);
-            if (std::fflush(out) != 0 || std::ferror(out)) {
-                std::fprintf(err, "vescontour: cannot write the report of %s\n", path.c_str());
-                return 1;
-            }
+            process_sounding(files, 1, levels, s, &notes);
+            print_notes(err, path, notes);
+            notes.clear();
+            if (!read(path, s)) return 1;
         } catch (const RunTimeError& e) {
-            std::fprintf(err, "vescontour: %s: %s (error %d)\n", path.c_str(),
-                         std::string(error_text(e.number())).c_str(), e.number());
-            status = 1;
+            number = e.number();
+        } catch (const std::bad_alloc&) {
+            number = err::out_of_string_space;
+        } catch (const std::length_error&) {
+            number = err::out_of_string_space;  // a text longer than a string can hold
         }
+        if (number == 0) continue;
+        print_notes(err, path, notes);
+        std::fprintf(err, "vescontour: %s: %s (error %d)\n", shown_name(path).c_str(),
+                     std::string(error_text(number)).c_str(), number);
+        if (failed) failed(path, number);
+        status = 1;
     }
     return status;
 }

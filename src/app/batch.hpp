@@ -1,15 +1,28 @@
-// The batch form of the main job: layer-model files in, their reports out.
+// The loop of the batch commands: each layer-model file read as a sounding,
+// what the reading noticed and a failure named on standard error, and the run
+// going on with the next file.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/sounding.hpp"
+
 namespace vc {
 
-// Writes each file's report to out; a file that fails writes nothing of its
-// report and is named on err with its error. Returns the exit status: 0 when
-// every file succeeded, 1 otherwise.
-int run_report(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err);
+// Called for each file that reads; returns false when the output failed, which
+// ends the run.
+using SoundingRead = std::function<bool(const std::string& path, const Sounding& s)>;
+// Called for each file that fails, after it is named on standard error.
+using SoundingFailed = std::function<void(const std::string& path, int number)>;
+
+// Reads each file in turn. Its notes go to err, one line "FILE:LINE: note"
+// each; a failure, a run-time error or running out of memory (14, Out of
+// string space), is named there as "vescontour: FILE: TEXT (error N)".
+// Returns 0 when every file was read, 1 otherwise.
+int run_batch(const std::vector<std::string>& paths, std::FILE* err, const SoundingRead& read,
+              const SoundingFailed& failed = {});
 
 }  // namespace vc

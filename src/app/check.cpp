@@ -1,7 +1,10 @@
 #include "app/check.hpp"
 
+#include <new>
+
 #include "core/error.hpp"
 #include "core/sounding.hpp"
+#include "core/text.hpp"
 #include "host/file_table.hpp"
 
 namespace vc {
@@ -21,12 +24,16 @@ int run_check(const std::vector<std::string>& paths, std::FILE* out, std::FILE* 
             process_sounding(files, 1, levels, s, &notes);
         } catch (const RunTimeError& e) {
             failure = e.number();
+        } catch (const std::bad_alloc&) {
+            failure = err::out_of_string_space;
         }
+        const std::string shown = shown_name(path);
         for (const ReadNote& note : notes) {
-            std::fprintf(out, "%s:%d: %s\n", path.c_str(), note.line, note.text.c_str());
+            std::fprintf(out, "%s:%d: %s\n", shown.c_str(), note.line,
+                         shown_text(note.text).c_str());
         }
         if (failure != 0) {
-            std::fprintf(out, "%s: %s (error %d)\n", path.c_str(),
+            std::fprintf(out, "%s: %s (error %d)\n", shown.c_str(),
                          std::string(error_text(failure)).c_str(), failure);
         }
         said = said || failure != 0 || !notes.empty();

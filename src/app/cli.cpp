@@ -1,8 +1,13 @@
 #include "app/cli.hpp"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string_view>
 
 #include "core/text.hpp"
 
@@ -10,33 +15,26 @@ namespace vc {
 
 namespace {
 
+// A token of the command line inside a message, quoted.
+std::string in_quotes(const std::string& token) {
+    const std::string shown = shown_name(token);
+    return shown == token ? "'" + token + "'" : shown;
+}
+
 // "X=DIR" with X a letter A..Z (either case) and DIR not empty.
 std::string parse_drive(const std::string& value, DriveMapping& out) {
     if (value.size() < 2 || value[1] != '=') {
-        return "--drive wants LETTER=DIRECTORY, as in --drive C=/data/soundings, not '" + value +
-               "'";
+        return "--drive wants LETTER=DIRECTORY, as in --drive C=/data/soundings, not " +
+               in_quotes(value);
     }
     const char letter = ascii_upper(value[0]);
     if (letter < 'A' || letter > 'Z') {
-        return "--drive: the drive letter must be one of A to Z, not '" + value.substr(0, 1) + "'";
+        return "--drive: the drive letter must be one of A to Z, not " +
+               in_quotes(value.substr(0, 1));
     }
-    if (value.size() == 2) return "--drive " + value + ": the directory is empty";
+    if (value.size() == 2) return "--drive " + shown_name(value) + ": the directory is empty";
     out = {letter, value.substr(2)};
     return {};
-}
-
-// The value of an option given as "--name=VALUE" or "--name VALUE"; nothing
-// when the argument is another one.
-std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& i,
-                                        const std::string& name, std::string& error) {
-    const std::string& a = args[i];
-    if (a.compare(0, name.size() + 1, name + "=") == 0) return a.substr(name.size() + 1);
-    if (a != name) return std::nullopt;
-    if (i + 1 >= args.size()) {
-        error = name + " needs a value";
-        return std::nullopt;
-    }
-    return args[++i];
 }
 
 std::string printer_error(const std::string& dest) {
@@ -51,91 +49,382 @@ std::string parse_timeout(const std::string& value, double& out) {
     const double seconds = std::strtod(value.c_str(), &end);
     if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
         seconds > 86400) {
-        return "--printer-timeout wants a number of seconds above 0 and at most 86400, not '" +
-               value + "'";
+        return "--printer-timeout wants a number of seconds above 0 and at most 86400, not " +
+               in_quotes(value);
     }
     out = seconds;
     return {};
 }
 
+// Breaks each line of text at blanks so that no line is wider than width.
+std::string wrap(std::string_view text, std::size_t width) {
+    std::string out;
+    std::size_t column = 0;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find_first_of(" \n"), text.size());
+        const std::string_view word = text.substr(0, end);
+        if (column > 0 && column + 1 + word.size() > width) {
+            out += '\n';
+            column = 0;
+        } else if (column > 0) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+        if (end < text.size() && text[end] == '\n') {
+            out += '\n';
+            column = 0;
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return out;
+}
+
+constexpr std::size_t kColumn = 26;  // where the descriptions of options start
+std::string described(std::string_view text) {
+    return wrap(text, 79 - kColumn);
+}
+
+// The usage line writes the file operands that a command needs without
+// brackets (they are not marked required for the parser, because operands
+// given after "--" are added after parsing) and the options it needs.
+class Formatter : public CLI::Formatter {
+  public:
+    std::set<const CLI::Option*> needed;
+    std::map<const CLI::App*, std::string> needed_options;  // " -o OUT"
+
+    std::string make_option_usage(const CLI::Option* opt) const override {
+        std::string usage = CLI::Formatter::make_option_usage(opt);
+        if (needed.count(opt) != 0 && usage.size() > 2 && usage.front() == '[') {
+            usage = usage.substr(1, usage.size() - 2);
+        }
+        return usage;
+    }
+
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        std::string usage = CLI::Formatter::make_usage(app, name);
+        if (const auto it = needed_options.find(app); it != needed_options.end()) {
+            usage.insert(usage.size() - 1, it->second);
+        }
+        return usage;
+    }
+};
+
+constexpr const char* kDescription =
+    "Resistivity contour picks from the layered-earth models of soundings (.lyr files).\n"
+    "\n"
+    "With no command, runs the interactive program on the 80 x 25 text screen: type a "
+    "drive letter, pick a data directory, then pick soundings one after another; each "
+    "chosen sounding's contour report goes to the printer. DONE ends the run.\n";
+
+constexpr const char* kFooter =
+    "Run 'vescontour COMMAND --help' for the options of a command. After -- every "
+    "argument is a file of the command, even one that begins with a dash.\n"
+    "\n"
+    "Exit status: interactive, 0 after DONE, else the number of the error that ended the "
+    "run; report and picks, 0 when every file was read, 1 when one failed; check, 0 when "
+    "nothing was said, 1 otherwise; plot and section, 0 when the picture was written, 1 "
+    "otherwise; 2 for a usage error.";
+
+constexpr const char* kBatchFailures =
+    "A file that fails is named on standard error with its error number and the run "
+    "goes on with the next one; what the reading of a file noticed is written there "
+    "too, one line FILE:LINE: note each. Exit status: 0 when every file "
+    "was read, 1 when one failed or the output could not be written, 2 for a usage error.";
+
+// The parser and the places it stores into.
+class Parser {
+  public:
+    explicit Parser(CommandLine& line) : line_(line) {
+        auto formatter = std::make_shared<Formatter>();
+        formatter_ = formatter.get();
+        formatter->column_width(kColumn);
+        formatter->label("SUBCOMMAND", "COMMAND");
+        formatter->label("Positionals", "Arguments");
+        app_.formatter(formatter);
+        app_.description(wrap(kDescription, 79));
+        app_.footer(wrap(kFooter, 79));
+        app_.set_help_flag("-h,--help", "show this help and exit");
+        app_.add_flag("--version", version_, "show the version and exit");
+        app_.require_subcommand(0, 1);
+        app_.allow_extras();  // named by our own message, in finish()
+
+        const char* interactive = "Options of the interactive program";
+        app_.add_option("--drive", drives_,
+                        described("drive letter X stands for directory DIR (repeatable); "
+                                  "drive C is the current directory unless given"))
+            ->option_text("X=DIR")
+            ->allow_extra_args(false)
+            ->group(interactive);
+        app_.add_option("--printer", line_.printer,
+                        described("where the printer's bytes go: a file (appended to), a "
+                                  "character device (written raw), or lp / lp:QUEUE to "
+                                  "spool through the system's lp; default lpt1.txt; "
+                                  "checked before the program starts"))
+            ->option_text("DEST")
+            ->group(interactive);
+        app_.add_option("--printer-timeout", timeout_,
+                        described("how long the printer may take to accept a byte before "
+                                  "error 24 (device timeout); default 30"))
+            ->option_text("SECONDS")
+            ->group(interactive);
+
+        add_files(command(CommandLine::Command::Report, "report",
+                          "the contour report of each file, to standard output",
+                          "Writes each file's report to standard output, byte for byte "
+                          "what the printer would receive (CR LF line ends), the reports "
+                          "following one another as on the paper.\n\n" +
+                              std::string(kBatchFailures)),
+                  line_.files, "layer-model files, read in turn", true);
+
+        CLI::App* picks =
+            command(CommandLine::Command::Picks, "picks", "the picks of each file as CSV or JSON",
+                    "Writes one record per contour pick of each file to standard output, in the "
+                    "order of the walk. CSV (RFC 4180, UTF-8, CR LF): the header "
+                    "file,title,unit,pick,depth,contour,last_depth, then one row per pick; a "
+                    "sounding without picks is one row with pick, depth and contour empty. JSON: "
+                    "one document {\"soundings\": [{\"file\", \"title\", \"unit\", "
+                    "\"last_depth\", \"picks\": [{\"depth\", \"contour\"}]}], \"errors\": "
+                    "[{\"file\", \"error\", \"message\"}]}. Titles and units are written in "
+                    "UTF-8; depths and contour values as the shortest decimal that reads back to "
+                    "the stored single-precision number.\n\n" +
+                        std::string(kBatchFailures));
+        picks->add_option("--format", format_, described("csv (the default) or json"))
+            ->option_text("csv|json");
+        add_files(picks, line_.files, "layer-model files, read in turn", true);
+
+        add_files(command(CommandLine::Command::Check, "check",
+                          "how each file is read, where the format is quiet",
+                          "Reads each file exactly as report does and says, one line "
+                          "'FILE:LINE: note' each, where the file format lets something "
+                          "pass without an error: lines that end with a line feed alone, a "
+                          "tab or line feed between the digits of a number, text after the "
+                          "number in a numeric field, a field without digits read as 0, "
+                          "depths that do not increase, lines after the last counted "
+                          "layer, a count that is not a whole number; and the file's own "
+                          "failure with its number.\n\n"
+                          "Exit status: 0 when nothing was said, 1 otherwise, 2 for a "
+                          "usage error."),
+                  line_.files, "layer-model files", true);
+
+        CLI::App* plot = command(CommandLine::Command::Plot, "plot",
+                                 "one sounding's profile and picks on log-log axes",
+                                 "Draws the profile of one sounding and its contour picks on "
+                                 "log-log axes into OUT, a picture whose extension (.svg, "
+                                 ".png or .pdf) says its format.\n\n"
+                                 "Exit status: 0 when the picture was written, 1 when the "
+                                 "sounding failed or OUT could not be written, 2 for a usage "
+                                 "error.");
+        plot->add_option("-o,--output", line_.plot.output,
+                         described("the picture: OUT.svg, OUT.png or OUT.pdf (required)"))
+            ->option_text("OUT")
+            ->required();
+        formatter_->needed_options[plot] = " -o OUT";
+        formatter_->needed.insert(
+            plot->add_option("FILE", plot_file_, "the layer-model file")->type_name(""));
+        files_of_[plot] = &plot_files_;
+
+        CLI::App* section =
+            command(CommandLine::Command::Section, "section",
+                    "the contoured section under a line of soundings",
+                    "Draws the contoured resistivity section under a line of soundings into OUT "
+                    "(.svg, .png or .pdf): the stations are the FILEs, one unit apart in the order "
+                    "given, or the rows file,position[,elevation] of --line LINE.csv, not both.\n\n"
+                    "Exit status: 0 when every station was drawn, 1 when one was left out or "
+                    "nothing could be drawn or written, 2 for a usage error.");
+        section
+            ->add_option("-o,--output", line_.section.output,
+                         described("the picture: OUT.svg, OUT.png or OUT.pdf (required)"))
+            ->option_text("OUT")
+            ->required();
+        formatter_->needed_options[section] = " -o OUT";
+        section
+            ->add_option("--geojson", line_.section.geojson,
+                         described("also write the contour lines as GeoJSON to G"))
+            ->option_text("G");
+        section
+            ->add_option("--xyz", line_.section.xyz,
+                         described("also write the grid nodes as XYZ to X"))
+            ->option_text("X");
+        section
+            ->add_option("--line", line_.section.line,
+                         described("the stations and their positions, instead of FILEs"))
+            ->option_text("LINE.csv");
+        section->add_option("--depth-axis", depth_axis_, described("log (the default) or linear"))
+            ->option_text("log|linear");
+        add_files(section, line_.section.files, "the soundings, in order along the line", false);
+    }
+
+    ParseResult parse(const std::vector<std::string>& args) {
+        ParseResult r;
+        // Everything after the first "--" is an operand of the command. It is
+        // split off here: the parser would end a command at a "--" that
+        // follows some of its operands and read on as the program's options.
+        const auto mark = std::find(args.begin(), args.end(), std::string("--"));
+        std::vector<std::string> reversed(args.begin(), mark);
+        std::reverse(reversed.begin(), reversed.end());
+        const std::vector<std::string> after(mark == args.end() ? mark : mark + 1, args.end());
+        try {
+            app_.parse(reversed);
+        } catch (const CLI::CallForHelp&) {
+            line_.command = CommandLine::Command::Help;
+            r.help = app_.help();
+            // The parser leaves two empty lines between groups of options.
+            for (std::size_t at; (at = r.help.find("\n\n\n")) != std::string::npos;) {
+                r.help.erase(at, 1);
+            }
+        } catch (const CLI::ParseError& e) {
+            r.error = message_of(e);
+        }
+        r.usage = usage_name();
+        if (r.error.empty() && line_.command != CommandLine::Command::Help) {
+            r.error = finish(after);
+        }
+        r.line = std::move(line_);
+        return r;
+    }
+
+  private:
+    // A command: its line in the program's help, and the text under its own.
+    CLI::App* command(CommandLine::Command which, const char* name, const char* summary,
+                      const std::string& details) {
+        CLI::App* sub = app_.add_subcommand(name, summary);
+        sub->group("Commands");
+        sub->fallthrough();  // the program's options are taken after a command too, as always
+        sub->footer(wrap(details, 79));
+        commands_.emplace_back(sub, which);
+        return sub;
+    }
+
+    CLI::Option* add_files(CLI::App* sub, std::vector<std::string>& files, const char* description,
+                           bool needed) {
+        CLI::Option* opt = sub->add_option("FILE", files, described(description))->type_name("");
+        if (needed) formatter_->needed.insert(opt);
+        files_of_[sub] = &files;
+        return opt;
+    }
+
+    CLI::App* chosen() const {
+        for (const auto& [sub, which] : commands_) {
+            if (sub->parsed()) return sub;
+        }
+        return nullptr;
+    }
+
+    std::string usage_name() const {
+        const CLI::App* sub = chosen();
+        return sub == nullptr ? "vescontour" : "vescontour " + sub->get_name();
+    }
+
+    // The parser's own messages, in the words of the others where they say
+    // the same thing.
+    static std::string message_of(const CLI::ParseError& e) {
+        const std::string what = e.what();
+        // "--drive: 1 required X=DIR missing"
+        const std::size_t colon = what.find(':');
+        if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) != nullptr && what.rfind('-', 0) == 0 &&
+            colon != std::string::npos && what.size() > 8 &&
+            what.compare(what.size() - 8, 8, " missing") == 0) {
+            return what.substr(0, colon) + " needs a value";
+        }
+        return what;
+    }
+
+    // Checks what the parser leaves to the program and fills the command line.
+    std::string finish(const std::vector<std::string>& after) {
+        CLI::App* sub = chosen();
+        if (sub != nullptr) {
+            for (const auto& [s, which] : commands_) {
+                if (s == sub) line_.command = which;
+            }
+        }
+        // What the parser did not take: options it does not know and operands
+        // of nothing.
+        const std::vector<std::string> extra = app_.remaining(true);
+        if (!extra.empty()) {
+            const std::string& a = extra.front();
+            const bool option = a.size() > 1 && a[0] == '-';
+            return (option ? "unknown option " : "unexpected argument ") + in_quotes(a);
+        }
+        if (sub != nullptr && files_of_.count(sub) != 0) {
+            auto& files = *files_of_.at(sub);
+            files.insert(files.end(), after.begin(), after.end());
+        } else if (!after.empty()) {
+            return "unexpected argument " + in_quotes(after.front());
+        }
+        if (version_) {
+            line_.command = CommandLine::Command::Version;
+            return {};
+        }
+        for (const std::string& d : drives_) {
+            DriveMapping m{};
+            if (std::string e = parse_drive(d, m); !e.empty()) return e;
+            line_.drives.push_back(m);
+        }
+        if (std::string e = printer_error(line_.printer); !e.empty()) return e;
+        if (!timeout_.empty()) {
+            if (std::string e = parse_timeout(timeout_, line_.printer_timeout); !e.empty()) {
+                return e;
+            }
+        }
+        using C = CommandLine::Command;
+        switch (line_.command) {
+            case C::Report:
+            case C::Picks:
+            case C::Check:
+                if (line_.files.empty()) {
+                    return sub->get_name() + " needs at least one layer-model file";
+                }
+                break;
+            case C::Plot:
+                if (!plot_file_.empty()) plot_files_.insert(plot_files_.begin(), plot_file_);
+                if (plot_files_.size() != 1) return "plot needs one layer-model file";
+                line_.plot.file = plot_files_.front();
+                break;
+            case C::Section:
+                if (line_.section.files.empty() && line_.section.line.empty()) {
+                    return "section needs the layer-model files or --line LINE.csv";
+                }
+                if (!line_.section.files.empty() && !line_.section.line.empty()) {
+                    return "section takes the layer-model files or --line LINE.csv, not both";
+                }
+                break;
+            default:
+                break;
+        }
+        if (format_ == "json") {
+            line_.picks_format = PicksFormat::Json;
+        } else if (format_ != "csv") {
+            return "--format wants csv or json, not " + in_quotes(format_);
+        }
+        if (depth_axis_ == "linear") {
+            line_.section.linear_depth = true;
+        } else if (depth_axis_ != "log") {
+            return "--depth-axis wants log or linear, not " + in_quotes(depth_axis_);
+        }
+        return {};
+    }
+
+    CommandLine& line_;
+    CLI::App app_{kDescription, "vescontour"};
+    Formatter* formatter_ = nullptr;
+    std::vector<std::pair<CLI::App*, CommandLine::Command>> commands_;
+    std::map<const CLI::App*, std::vector<std::string>*> files_of_;
+    bool version_ = false;
+    std::vector<std::string> drives_;
+    std::string timeout_;
+    std::string format_ = "csv";
+    std::string depth_axis_ = "log";
+    std::string plot_file_;
+    std::vector<std::string> plot_files_;  // plot_file_, and those after "--"
+};
+
 }  // namespace
 
 ParseResult parse_command_line(const std::vector<std::string>& args) {
-    ParseResult r;
-    CommandLine& line = r.line;
-    bool report = false;
-    bool options_done = false;  // after "--" every argument is a word
-    for (std::size_t i = 0; i < args.size() && r.error.empty(); ++i) {
-        const std::string& a = args[i];
-        const bool option = !options_done && a.size() > 1 && a[0] == '-';
-        if (!option) {
-            if (report) {
-                line.files.push_back(a);
-            } else if (a == "report") {
-                report = true;
-            } else {
-                r.error = "unexpected argument '" + a + "'";
-            }
-        } else if (a == "--") {
-            options_done = true;
-        } else if (a == "--help" || a == "-h") {
-            line.command = CommandLine::Command::Help;
-            return r;
-        } else if (a == "--version") {
-            line.command = CommandLine::Command::Version;
-            return r;
-        } else if (auto drive = option_value(args, i, "--drive", r.error)) {
-            DriveMapping m{};
-            r.error = parse_drive(*drive, m);
-            line.drives.push_back(m);
-        } else if (auto printer = option_value(args, i, "--printer", r.error)) {
-            r.error = printer_error(*printer);
-            line.printer = *printer;
-        } else if (auto timeout = option_value(args, i, "--printer-timeout", r.error)) {
-            r.error = parse_timeout(*timeout, line.printer_timeout);
-        } else if (r.error.empty()) {
-            r.error = "unknown option '" + a + "'";
-        }
-    }
-    if (r.error.empty() && report) {
-        if (line.files.empty()) r.error = "report needs at least one layer-model file";
-        line.command = CommandLine::Command::Report;
-    }
-    return r;
-}
-
-std::string help_text() {
-    return R"(Usage: vescontour [OPTION]...
-       vescontour report FILE...
-
-Resistivity contour picks from the layered-earth models of soundings (.lyr files).
-
-With no command, runs the interactive program on the 80 x 25 text screen: type
-a drive letter, pick a data directory, then pick soundings one after another;
-each chosen sounding's contour report goes to the printer. DONE ends the run.
-
-Commands:
-  report FILE...      read each layer-model file and write its contour report to
-                      standard output, byte for byte what the printer receives
-                      (CR LF line ends); a file that fails is named on standard
-                      error with its error number and the run goes on
-
-Options:
-  --drive X=DIR       drive letter X stands for directory DIR (repeatable);
-                      drive C is the current directory unless given
-  --printer DEST      where the printer's bytes go: a file (appended to), a
-                      character device (written raw), or lp / lp:QUEUE to
-                      spool through the system's lp; default lpt1.txt;
-                      checked before the program starts
-  --printer-timeout SECONDS
-                      how long the printer may take to accept a byte
-                      before error 24 (device timeout); default 30
-  -h, --help          show this help and exit
-  --version           show the version and exit
-
-Exit status (report): 0 when every file succeeded, 1 when one failed,
-2 for a usage error.
-)";
+    CommandLine line;
+    return Parser(line).parse(args);
 }
 
 }  // namespace vc

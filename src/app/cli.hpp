@@ -1,8 +1,11 @@
-// The command line: the interactive program, or the batch report.
+// The command line: the interactive program, or one of the batch commands.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "app/plot_command.hpp"
+#include "app/section_command.hpp"
 
 namespace vc {
 
@@ -11,23 +14,31 @@ struct DriveMapping {
     std::string directory;
 };
 
+enum class PicksFormat { Csv, Json };
+
 struct CommandLine {
-    enum class Command { Interactive, Report, Help, Version };
+    enum class Command { Interactive, Report, Picks, Check, Plot, Section, Help, Version };
     Command command = Command::Interactive;
+
+    // The interactive program.
     std::vector<DriveMapping> drives;  // in the order given; a later one for a letter wins
     std::string printer = "lpt1.txt";
-    double printer_timeout = 30.0;   // seconds a printed byte may wait before error 24
-    std::vector<std::string> files;  // for report
+    double printer_timeout = 30.0;  // seconds a printed byte may wait before error 24
+
+    std::vector<std::string> files;  // report, picks, check
+    PicksFormat picks_format = PicksFormat::Csv;
+    PlotOptions plot;
+    SectionOptions section;
 };
 
 // The parsed command line, or a one-line message naming what is wrong.
 struct ParseResult {
     CommandLine line;
     std::string error;  // empty when the command line is good
+    std::string help;   // for Command::Help: the help of the program or of its command
+    std::string usage;  // the program or command whose --help the error points to
 };
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
-
-std::string help_text();
 
 }  // namespace vc

@@ -17,10 +17,12 @@ namespace vc {
 // the number of the chosen entry, 0 when there are none, so that the caller
 // can find the host name the entry was made from.
 //
-// Up to 126 entries the columns stand where the original program put them.
-// Longer lists show six columns at a time and scroll sideways by whole
-// columns when the highlight leaves them. A name is shown by its first 12
-// characters; chosen gets all of it.
+// The entries run down columns 13 characters wide, the first at screen
+// column 1, each column floor(count / 6) + 1 rows long (at most 21) below
+// the menu's top row, so that up to 126 entries fit in six columns. Longer
+// lists show six columns at a time and scroll sideways by whole columns when
+// the highlight leaves them. A name is shown by its first 12 characters;
+// chosen gets all of it.
 int pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen, const NameList& entries,
                    int count);
 

@@ -19,8 +19,8 @@ struct ProgramHost {
 };
 
 struct ProgramEnd {
-    int status;        // 0 after DONE, otherwise the error number
-    bool keep_screen;  // the last screen stays readable after the end
+    int status;         // 0 after DONE, otherwise the error number
+    bool keep_screen;   // the last screen stays readable after the end
     int printer_error;  // the error closing the printer raised, or 0
 };
 

@@ -63,6 +63,15 @@ TEST_F(RunCheck, ACleanFileSaysNothing) {
     }
 }
 
+TEST_F(RunCheck, ANameThatHoldsControlBytesIsShownQuoted) {
+    EXPECT_EQ(check("a\nb\x1b[2J.lyr", "T\nM\n3\n"),
+              std::make_pair(std::string("'a'$'\\n''b'$'\\033''[2J.lyr':1: lines end with a line "
+                                         "feed alone; the reader needs CR LF (unix2dos converts "
+                                         "the file)\n'a'$'\\n''b'$'\\033''[2J.lyr': Input past "
+                                         "end of file (error 62)\n"),
+                             1));
+}
+
 TEST_F(RunCheck, EachThingTheFormatLetsPassIsSaid) {
     struct {
         const char* name;

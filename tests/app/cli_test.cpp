@@ -6,14 +6,17 @@ namespace vc {
 namespace {
 
 using Command = CommandLine::Command;
+using Args = std::vector<std::string>;
 
 TEST(CommandLine, GoodLines) {
     ParseResult r = parse_command_line({});
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.line.command, Command::Interactive);
     EXPECT_EQ(r.line.printer, "lpt1.txt");
+    EXPECT_EQ(r.line.printer_timeout, 30.0);
 
-    r = parse_command_line({"--drive", "a=/mnt/usb", "--drive=C=/data", "--printer=lp:office"});
+    r = parse_command_line({"--drive", "a=/mnt/usb", "--drive=C=/data", "--printer=lp:office",
+                            "--printer-timeout", "0.25"});
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.line.drives.size(), 2u);
     EXPECT_EQ(r.line.drives[0].letter, 'A');
@@ -21,32 +24,178 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(r.line.drives[1].letter, 'C');
     EXPECT_EQ(r.line.drives[1].directory, "/data");
     EXPECT_EQ(r.line.printer, "lp:office");
+    EXPECT_EQ(r.line.printer_timeout, 0.25);
 
     r = parse_command_line({"report", "a.lyr", "--", "--odd.lyr"});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.line.command, Command::Report);
-    EXPECT_EQ(r.line.files, (std::vector<std::string>{"a.lyr", "--odd.lyr"}));
+    EXPECT_EQ(r.line.files, (Args{"a.lyr", "--odd.lyr"}));
 
-    EXPECT_EQ(parse_command_line({"report", "x", "--help"}).line.command, Command::Help);
     EXPECT_EQ(parse_command_line({"--version"}).line.command, Command::Version);
+
+    // The program's options are taken after a command too.
+    r = parse_command_line({"report", "a.lyr", "--printer", "x.prn", "b.lyr"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.printer, "x.prn");
+    EXPECT_EQ(r.line.files, (Args{"a.lyr", "b.lyr"}));
+    EXPECT_EQ(parse_command_line({"report", "--version"}).line.command, Command::Version);
+}
+
+// After "--" every argument is a file, wherever it stands and whatever it
+// looks like; before it, the options of the command.
+TEST(CommandLine, OperandsAfterTheMarkAreFiles) {
+    const std::pair<Args, Args> cases[] = {
+        {{"report", "--", "-h"}, {"-h"}},
+        {{"report", "a", "--", "-h", "--", "report"}, {"a", "-h", "--", "report"}},
+        {{"check", "a", "b", "--", "--version"}, {"a", "b", "--version"}},
+        {{"picks", "--format", "json", "a", "--", "--format"}, {"a", "--format"}},
+    };
+    for (const auto& [args, files] : cases) {
+        const ParseResult r = parse_command_line(args);
+        EXPECT_EQ(r.error, "") << args.back();
+        EXPECT_EQ(r.line.files, files) << args.back();
+    }
+    const ParseResult plot = parse_command_line({"plot", "-o", "p.svg", "--", "-x.lyr"});
+    ASSERT_EQ(plot.error, "");
+    EXPECT_EQ(plot.line.command, Command::Plot);
+    EXPECT_EQ(plot.line.plot.file, "-x.lyr");
+    EXPECT_EQ(plot.line.plot.output, "p.svg");
+}
+
+TEST(CommandLine, CommandsAndTheirOptions) {
+    ParseResult r = parse_command_line({"picks", "a.lyr", "b.lyr"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.command, Command::Picks);
+    EXPECT_EQ(r.line.picks_format, PicksFormat::Csv);
+    EXPECT_EQ(r.line.files, (Args{"a.lyr", "b.lyr"}));
+    r = parse_command_line({"picks", "--format=json", "a.lyr"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.picks_format, PicksFormat::Json);
+
+    r = parse_command_line({"check", "s01.lyr"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.command, Command::Check);
+    EXPECT_EQ(r.line.files, (Args{"s01.lyr"}));
+
+    r = parse_command_line({"plot", "s.lyr", "--output", "s.png"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.plot.file, "s.lyr");
+    EXPECT_EQ(r.line.plot.output, "s.png");
+
+    r = parse_command_line({"section", "a.lyr", "b.lyr", "-o", "x.pdf", "--geojson", "x.json",
+                            "--xyz", "x.xyz", "--depth-axis", "linear"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.command, Command::Section);
+    EXPECT_EQ(r.line.section.files, (Args{"a.lyr", "b.lyr"}));
+    EXPECT_EQ(r.line.section.output, "x.pdf");
+    EXPECT_EQ(r.line.section.geojson, "x.json");
+    EXPECT_EQ(r.line.section.xyz, "x.xyz");
+    EXPECT_TRUE(r.line.section.linear_depth);
+    EXPECT_EQ(r.line.section.line, "");
+
+    r = parse_command_line({"section", "--line", "line4.csv", "-o", "x.svg"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.section.line, "line4.csv");
+    EXPECT_TRUE(r.line.section.files.empty());
+    EXPECT_FALSE(r.line.section.linear_depth);
+}
+
+// The help of the program names every command; a command's help is its own
+// and says what it needs.
+TEST(CommandLine, HelpOfTheProgramAndOfEachCommand) {
+    for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"--drive", "C=/x", "-h"}}) {
+        const ParseResult r = parse_command_line(args);
+        ASSERT_EQ(r.line.command, Command::Help);
+        EXPECT_NE(r.help.find("Usage: vescontour [OPTIONS] [COMMAND]"), std::string::npos);
+        for (const char* word : {"--drive X=DIR", "--printer DEST", "--printer-timeout SECONDS",
+                                 "--version", "report", "picks", "check", "plot", "section"}) {
+            EXPECT_NE(r.help.find(word), std::string::npos) << word;
+        }
+    }
+    const std::pair<Args, const char*> commands[] = {
+        {{"report", "--help"}, "Usage: vescontour report [OPTIONS] FILE...\n"},
+        {{"report", "x.lyr", "-h"}, "Usage: vescontour report [OPTIONS] FILE...\n"},
+        {{"picks", "--help"}, "Usage: vescontour picks [OPTIONS] FILE...\n"},
+        {{"check", "--help"}, "Usage: vescontour check [OPTIONS] FILE...\n"},
+        {{"plot", "--help"}, "Usage: vescontour plot [OPTIONS] FILE -o OUT\n"},
+        {{"section", "--help"}, "Usage: vescontour section [OPTIONS] [FILE...] -o OUT\n"},
+    };
+    for (const auto& [args, usage] : commands) {
+        const ParseResult r = parse_command_line(args);
+        ASSERT_EQ(r.line.command, Command::Help) << args[0];
+        EXPECT_NE(r.help.find(usage), std::string::npos) << r.help;
+        EXPECT_EQ(r.help.find("--drive"), std::string::npos) << args[0];
+    }
+    EXPECT_NE(parse_command_line({"picks", "-h"}).help.find("--format csv|json"),
+              std::string::npos);
+    const std::string section = parse_command_line({"section", "-h"}).help;
+    for (const char* word :
+         {"--geojson G", "--xyz X", "--line LINE.csv", "--depth-axis log|linear"}) {
+        EXPECT_NE(section.find(word), std::string::npos) << word;
+    }
+    // Every line fits a terminal of 80 columns.
+    for (const Args& args : {Args{"-h"}, Args{"report", "-h"}, Args{"picks", "-h"},
+                             Args{"check", "-h"}, Args{"plot", "-h"}, Args{"section", "-h"}}) {
+        const std::string help = parse_command_line(args).help;
+        for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+            end = help.find('\n', at);
+            if (end == std::string::npos) end = help.size();
+            EXPECT_LE(end - at, 80u) << help.substr(at, end - at);
+        }
+    }
 }
 
 TEST(CommandLine, BadLinesNameWhatIsWrong) {
-    const std::pair<std::vector<std::string>, const char*> cases[] = {
-        {{"--drive"}, "--drive needs a value"},
-        {{"--drive", "C"}, "--drive wants LETTER=DIRECTORY"},
-        {{"--drive", "=/x"}, "--drive wants LETTER=DIRECTORY"},
-        {{"--drive", "1=/x"}, "the drive letter must be one of A to Z"},
-        {{"--drive", "C="}, "the directory is empty"},
-        {{"--printer="}, "the destination is empty"},
-        {{"--printer", "lp:"}, "names no queue"},
-        {{"--colour"}, "unknown option '--colour'"},
-        {{"print"}, "unexpected argument 'print'"},
-        {{"report"}, "report needs at least one layer-model file"},
+    const struct {
+        Args args;
+        const char* message;
+        const char* usage;  // whose --help the message points to
+    } cases[] = {
+        {{"--drive"}, "--drive needs a value", "vescontour"},
+        {{"--drive", "C"}, "--drive wants LETTER=DIRECTORY", "vescontour"},
+        {{"--drive", "=/x"}, "--drive wants LETTER=DIRECTORY", "vescontour"},
+        {{"--drive", "1=/x"}, "the drive letter must be one of A to Z", "vescontour"},
+        {{"--drive", "C="}, "the directory is empty", "vescontour"},
+        {{"--printer", ""}, "the destination is empty", "vescontour"},
+        {{"--printer="}, "--printer needs a value", "vescontour"},
+        {{"--printer", "lp:"}, "names no queue", "vescontour"},
+        {{"--printer-timeout", "0"},
+         "--printer-timeout wants a number of seconds above 0",
+         "vescontour"},
+        {{"--printer-timeout", "86401"}, "at most 86400, not '86401'", "vescontour"},
+        {{"--printer-timeout", "inf"}, "not 'inf'", "vescontour"},
+        {{"--printer-timeout", "5s"}, "not '5s'", "vescontour"},
+        {{"--colour"}, "unknown option '--colour'", "vescontour"},
+        {{"print"}, "unexpected argument 'print'", "vescontour"},
+        {{"--", "report", "a.lyr"}, "unexpected argument 'report'", "vescontour"},
+        {{"report"}, "report needs at least one layer-model file", "vescontour report"},
+        {{"report", "--colour", "a.lyr"}, "unknown option '--colour'", "vescontour report"},
+        {{"picks"}, "picks needs at least one layer-model file", "vescontour picks"},
+        {{"picks", "--format", "xml", "a"},
+         "--format wants csv or json, not 'xml'",
+         "vescontour picks"},
+        {{"picks", "--format"}, "--format needs a value", "vescontour picks"},
+        {{"check"}, "check needs at least one layer-model file", "vescontour check"},
+        {{"plot", "-o", "x.svg"}, "plot needs one layer-model file", "vescontour plot"},
+        {{"plot", "a.lyr", "b.lyr", "-o", "x.svg"},
+         "unexpected argument 'b.lyr'",
+         "vescontour plot"},
+        {{"plot", "a.lyr"}, "--output is required", "vescontour plot"},
+        {{"section", "-o", "x.svg"},
+         "section needs the layer-model files or --line",
+         "vescontour section"},
+        {{"section", "a.lyr", "--line", "l.csv", "-o", "x.svg"}, "not both", "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--depth-axis", "cubic"},
+         "--depth-axis wants log or linear, not 'cubic'",
+         "vescontour section"},
+        // A name that would drive the terminal is shown escaped.
+        {{"a\nb\x1b[2J"}, "unexpected argument 'a'$'\\n''b'$'\\033''[2J'", "vescontour"},
     };
-    for (const auto& [args, message] : cases) {
-        ParseResult r = parse_command_line(args);
-        EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
+    for (const auto& c : cases) {
+        const ParseResult r = parse_command_line(c.args);
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+        EXPECT_EQ(r.usage, c.usage) << r.error;
     }
 }
 

@@ -24,7 +24,6 @@
 
 #include "program_pane.hpp"
 
-
 #if defined(__SANITIZE_ADDRESS__)
 #define VC_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)

@@ -1,0 +1,65 @@
+#include "app/interactive_command.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/run_program.hpp"
+#include "core/error.hpp"
+#include "core/text.hpp"
+#include "host/drives.hpp"
+#include "host/file_table.hpp"
+#include "host/printer_ports.hpp"
+#include "host/terminal.hpp"
+
+namespace vc {
+
+int run_interactive(const CommandLine& line) {
+    Drives drives;
+    for (const DriveMapping& m : line.drives) drives.map(m.letter, m.directory);
+    FileTable files(drives);
+    const std::string printer_name = shown_name(line.printer);
+    // A destination that cannot print is refused before the first screen.
+    const std::string refused = check_printer_destination(line.printer, line.printer_timeout);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "vescontour: printer %s: %s\n", printer_name.c_str(),
+                     shown_text(refused).c_str());
+        return 2;
+    }
+    std::unique_ptr<HostPrinterPort> printer =
+        make_printer_port(line.printer, line.printer_timeout);
+    Screen screen;
+    ProgramEnd end{};
+    try {
+        Terminal terminal(screen);
+        ProgramHost host{screen, terminal, drives, files, *printer};
+        end = run_program(host);
+        terminal.end_session(end.keep_screen);
+    } catch (const TerminalUnavailable& e) {
+        std::fprintf(stderr, "vescontour: %s\n", shown_text(e.what()).c_str());
+        return 2;
+    } catch (const TerminalClosed& e) {
+        std::fprintf(stderr, "vescontour: %s; ending the run\n", shown_text(e.what()).c_str());
+        return 1;
+    }
+    // The printer's failure, with what the spooler said and where the run's
+    // bytes were saved; the error trap showed only the number.
+    const PrinterFailure& failure = printer->failure();
+    const int number = end.printer_error != 0 ? end.printer_error : failure.number;
+    if (number != 0) {
+        const std::string said = failure.message.empty() ? "" : ": " + failure.message;
+        std::fprintf(stderr, "vescontour: printer %s: %s (error %d)%s\n", printer_name.c_str(),
+                     std::string(error_text(number)).c_str(), number, shown_text(said).c_str());
+        if (end.status == 0) end.status = number;
+    }
+    if (!failure.saved_file.empty()) {
+        std::fprintf(stderr, "vescontour: the %zu bytes printed in this run are saved in %s\n",
+                     failure.saved_bytes, shown_name(failure.saved_file).c_str());
+    } else if (!failure.save_error.empty()) {
+        std::fprintf(stderr, "vescontour: the %zu bytes printed in this run are lost: %s\n",
+                     failure.saved_bytes, shown_text(failure.save_error).c_str());
+    }
+    return end.status;
+}
+
+}  // namespace vc
