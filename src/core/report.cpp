@@ -1,29 +1,96 @@
 #include "core/report.hpp"
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
 
 namespace vc {
 
 namespace {
 
-// The exact decimal expansion of |x|: integer digits (at least one) and
-// enough fraction digits for every float.
+// |x| = m 2^e exactly, m below 2^24.
+struct Binary {
+    std::uint32_t m;
+    int e;
+};
+
+Binary binary_of(float x) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x) & 0x7fffffffu;
+    const std::uint32_t biased = bits >> 23, significand = bits & 0x7fffffu;
+    if (biased == 0) return {significand, -149};  // zero and the subnormals
+    return {significand | 0x800000u, static_cast<int>(biased) - 150};
+}
+
+// A natural number in base 10^9, least significant limb first; large enough
+// for m 5^149, the longest fraction of a float, and for m 2^104, the largest
+// integer.
+class Natural {
+  public:
+    explicit Natural(std::uint32_t n)
+        : limb_{static_cast<std::uint32_t>(n % kBase), static_cast<std::uint32_t>(n / kBase)} {
+        size_ = limb_[1] != 0 ? 2 : 1;
+    }
+
+    // this * factor^times; factor below 2^32.
+    void multiply(std::uint32_t factor, int times = 1) {
+        for (; times > 0; --times) {
+            std::uint64_t carry = 0;
+            for (int i = 0; i < size_; ++i) {
+                const std::uint64_t v = std::uint64_t{limb_[i]} * factor + carry;
+                limb_[i] = static_cast<std::uint32_t>(v % kBase);
+                carry = v / kBase;
+            }
+            for (; carry != 0; carry /= kBase)
+                limb_[size_++] = static_cast<std::uint32_t>(carry % kBase);
+        }
+    }
+
+    // The decimal digits, zeros in front to make at least `width` of them.
+    std::string digits(std::size_t width) const {
+        std::string out;
+        for (int i = size_; i-- > 0;) {
+            char nine[9];
+            std::uint32_t v = limb_[i];
+            for (int j = 9; j-- > 0; v /= 10) nine[j] = static_cast<char>('0' + v % 10);
+            out.append(nine, 9);
+        }
+        out.erase(0, std::min(out.find_first_not_of('0'), out.size() - 1));
+        if (out.size() < width) out.insert(0, width - out.size(), '0');
+        return out;
+    }
+
+  private:
+    static constexpr std::uint64_t kBase = 1'000'000'000;
+    std::array<std::uint32_t, 14> limb_{};
+    int size_ = 0;
+};
+
+// The exact decimal expansion of |x|: integer digits (at least one) and the
+// fraction's digits (none for an integer).
 struct Decimal {
     std::string integer;
     std::string fraction;
 };
 
 Decimal exact_decimal(float x) {
-    constexpr int kFraction = 160;
-    char buf[256];
-    const int n = std::snprintf(buf, sizeof buf, "%.160Lf", static_cast<long double>(std::fabs(x)));
-    // The decimal point is the locale's, and the terminal takes the user's
-    // locale (a comma in much of Europe): the integer digits are the leading
-    // digits, the fraction the last 160, whatever stands between them.
-    const std::string s(buf, n);
-    const std::size_t integer = s.find_first_not_of("0123456789");
-    return {s.substr(0, integer), s.substr(s.size() - kFraction)};
+    const auto [m, e] = binary_of(x);
+    if (e >= 0) {
+        Natural n(m);
+        n.multiply(std::uint32_t{1} << 29, e / 29);
+        n.multiply(std::uint32_t{1} << (e % 29));
+        return {n.digits(1), ""};
+    }
+    // m 2^-q = integer + f 2^-q, and f 2^-q = f 5^q 10^-q: q fraction digits.
+    const int q = -e;
+    const std::uint32_t integer = q < 32 ? m >> q : 0;
+    Natural f(q < 32 ? m & ((std::uint32_t{1} << q) - 1) : m);
+    f.multiply(1220703125, q / 13);  // 5^13
+    std::uint32_t rest = 1;
+    for (int i = 0; i < q % 13; ++i) rest *= 5;
+    f.multiply(rest);
+    return {Natural(integer).digits(1), f.digits(q)};
 }
 
 // Adds one to the last digit of a digit string; returns true when the carry
@@ -76,18 +143,31 @@ std::string exponent_form(float x, const Decimal& dec, int integer_positions, in
 // its digits (the last `decimals` of them after the point).
 std::string rounded_digits(float x, int decimals) {
     if (decimals >= 0 && decimals <= 11) {
-        // A float's 24-bit significand times 10^11 needs at most 61 bits: the
-        // product is exact in extended precision, and so is its rounding.
-        static constexpr long double powers[12] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L,  1e5L,
-                                                   1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L};
-        const long double scaled = roundl(fabsl(static_cast<long double>(x)) * powers[decimals]);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.0Lf", scaled);
-        std::string digits(buf);
-        if (digits.size() <= static_cast<std::size_t>(decimals)) {
-            digits.insert(0, decimals + 1 - digits.size(), '0');
+        // m 10^d < 2^24 10^11 < 2^61: exact in 64 bits, and so is its rounding
+        // (a half goes up) unless the integer outgrows them.
+        static constexpr std::uint64_t powers[12] = {
+            1,       10,       100,       1000,       10000,       100000,
+            1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
+        const auto [m, e] = binary_of(x);
+        std::uint64_t n = m * powers[decimals];
+        bool fits = true;
+        if (e < 0) {
+            const int q = -e;
+            n = q < 64 ? (n + (std::uint64_t{1} << (q - 1))) >> q : 0;
+        } else if (e > 0) {
+            fits = e < 64 && (n >> (64 - e)) == 0;
+            n <<= fits ? e : 0;
         }
-        return digits;
+        if (fits) {
+            char buf[24];
+            const std::size_t size =
+                static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf);
+            std::string digits(buf, size);
+            if (digits.size() <= static_cast<std::size_t>(decimals)) {
+                digits.insert(0, decimals + 1 - digits.size(), '0');
+            }
+            return digits;
+        }
     }
     // Past the digits a float can have, the fraction is zeros.
     Decimal dec = exact_decimal(x);
