@@ -10,44 +10,57 @@ PrinterChannel::~PrinterChannel() {
     }
 }
 
-void PrinterChannel::put(std::uint8_t byte) {
+void PrinterChannel::put(std::span<const std::uint8_t> bytes) {
     if (!open_) {
         port_.open();
         open_ = true;
     }
-    port_.write(byte);
+    port_.write_run(bytes);
 }
 
-void PrinterChannel::send_byte(std::uint8_t byte) {
+void PrinterChannel::send_control(std::uint8_t byte) {
     if (byte == 10 && after_carriage_return_) {
         // The line feed that follows every carriage return is already out.
         after_carriage_return_ = false;
         return;
     }
     after_carriage_return_ = false;
-    put(byte);
     if (byte == 13) {
+        static constexpr std::uint8_t kLineEnd[] = {13, 10};
+        put(kLineEnd);
         column_ = 0;
-        put(10);
         after_carriage_return_ = true;
-    } else if (byte == 8) {
-        if (column_ > 0) --column_;
-    } else if (byte >= 32) {
-        ++column_;
-        if (column_ >= width) send_byte(13);
+        return;
     }
+    put({&byte, 1});
+    if (byte == 8 && column_ > 0) --column_;
 }
 
 void PrinterChannel::send_text(std::string_view text, bool fit_check) {
     if (fit_check && column_ != 0 && text.size() > static_cast<std::size_t>(width - column_)) {
         end_line();
     }
-    for (char c : text) send_byte(static_cast<std::uint8_t>(c));
+    // Characters (code 32 and up) go out in runs that end before a control
+    // byte or with the character that fills the line.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && bytes[end] >= 32 && column_ + (end - i) < width) ++end;
+        if (end == i) {
+            send_control(bytes[i++]);
+            continue;
+        }
+        put({bytes + i, end - i});
+        column_ = static_cast<std::uint8_t>(column_ + (end - i));
+        after_carriage_return_ = false;
+        i = end;
+        if (column_ >= width) send_control(13);
+    }
 }
 
 void PrinterChannel::end_line() {
-    send_byte(13);
-    send_byte(10);
+    send_control(13);
+    send_control(10);
 }
 
 void PrinterChannel::close() {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vc {
 namespace {
@@ -27,6 +29,46 @@ TEST(PrinterChannel, OpensOnFirstByteOnlyAndClosesOnce) {
     }
     EXPECT_EQ(port.closes, 1);
     EXPECT_EQ(port.bytes, "A\r\nB");
+}
+
+// A destination that takes runs whole, recording each.
+struct RunPort : PrinterPort {
+    std::vector<std::string> runs;
+    void open() override {}
+    void write(std::uint8_t b) override { runs.emplace_back(1, static_cast<char>(b)); }
+    void write_run(std::span<const std::uint8_t> bytes) override {
+        runs.emplace_back(bytes.begin(), bytes.end());
+    }
+    void close() override {}
+};
+
+TEST(PrinterChannel, TextsGoOutInRunsEndingAtControlBytesAndTheWidth) {
+    RunPort port;
+    PrinterChannel ch(port);
+    ch.send_text("ab\bcd\n\x01");
+    ch.end_line();
+    ch.send_text(std::string(77, 'x'));
+    ch.send_text("yyyyy", false);  // the 80th character ends the line
+    ch.end_line();
+    const std::vector<std::string> want = {
+        "ab", "\b", "cd", "\n", "\x01", "\r\n", std::string(77, 'x'), "yyy", "\r\n", "yy", "\r\n"};
+    EXPECT_EQ(port.runs, want);
+    EXPECT_EQ(ch.column(), 0);
+}
+
+TEST(PrinterChannel, APrinterGetsOneWritePerByte) {
+    struct CountingPort : RecordingPort {  // takes the default run write
+        int writes = 0;
+        void write(std::uint8_t b) override {
+            ++writes;
+            RecordingPort::write(b);
+        }
+    } port;
+    PrinterChannel ch(port);
+    ch.send_text("LINE 4");
+    ch.end_line();
+    EXPECT_EQ(port.writes, 8);
+    EXPECT_EQ(port.bytes, "LINE 4\r\n");
 }
 
 TEST(PrinterChannel, NeverOpenedIsNeverClosed) {
