@@ -1,5 +1,8 @@
 #include "core/printer_channel.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vc {
 
 PrinterChannel::~PrinterChannel() {
@@ -44,8 +47,14 @@ void PrinterChannel::send_text(std::string_view text, bool fit_check) {
     // byte or with the character that fills the line.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
+        const std::size_t limit = std::min(text.size(), i + (width - column_));
         std::size_t end = i;
-        while (end < text.size() && bytes[end] >= 32 && column_ + (end - i) < width) ++end;
+        // Eight bytes at a time while none of them is below 32.
+        for (std::uint64_t w; end + 8 <= limit; end += 8) {
+            std::memcpy(&w, bytes + end, 8);
+            if (((w - 0x2020202020202020u) & ~w & 0x8080808080808080u) != 0) break;
+        }
+        while (end < limit && bytes[end] >= 32) ++end;
         if (end == i) {
             send_control(bytes[i++]);
             continue;

@@ -5,6 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 namespace vc {
 
@@ -139,36 +142,29 @@ std::string exponent_form(float x, const Decimal& dec, int integer_positions, in
     return out;
 }
 
-// |x| rounded to the decimals, halves away from zero, on the exact value, as
-// its digits (the last `decimals` of them after the point).
-std::string rounded_digits(float x, int decimals) {
-    if (decimals >= 0 && decimals <= 11) {
-        // m 10^d < 2^24 10^11 < 2^61: exact in 64 bits, and so is its rounding
-        // (a half goes up) unless the integer outgrows them.
-        static constexpr std::uint64_t powers[12] = {
-            1,       10,       100,       1000,       10000,       100000,
-            1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
-        const auto [m, e] = binary_of(x);
-        std::uint64_t n = m * powers[decimals];
-        bool fits = true;
-        if (e < 0) {
-            const int q = -e;
-            n = q < 64 ? (n + (std::uint64_t{1} << (q - 1))) >> q : 0;
-        } else if (e > 0) {
-            fits = e < 64 && (n >> (64 - e)) == 0;
-            n <<= fits ? e : 0;
-        }
-        if (fits) {
-            char buf[24];
-            const std::size_t size =
-                static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, n).ptr - buf);
-            std::string digits(buf, size);
-            if (digits.size() <= static_cast<std::size_t>(decimals)) {
-                digits.insert(0, decimals + 1 - digits.size(), '0');
-            }
-            return digits;
-        }
+// |x| 10^d rounded to an integer, halves away from zero, on the exact value,
+// when d <= 11 and the result fits 64 bits; otherwise nothing.
+std::optional<std::uint64_t> scaled(float x, int decimals) {
+    if (decimals < 0 || decimals > 11) return std::nullopt;
+    // m 10^d < 2^24 10^11 < 2^61: exact in 64 bits, and so is its rounding
+    // (a half goes up).
+    static constexpr std::uint64_t powers[12] = {1,         10,         100,         1000,
+                                                 10000,     100000,     1000000,     10000000,
+                                                 100000000, 1000000000, 10000000000, 100000000000};
+    const auto [m, e] = binary_of(x);
+    const std::uint64_t n = m * powers[decimals];
+    if (e < 0) {
+        const int q = -e;
+        return q < 64 ? (n + (std::uint64_t{1} << (q - 1))) >> q : 0;
     }
+    if (e > 0 && (e >= 64 || (n >> (64 - e)) != 0)) return std::nullopt;
+    return n << e;
+}
+
+// |x| rounded to d decimals, halves away from zero, on the exact value, as
+// its digits (at least d + 1; the last d after the point), for any d and any
+// float.
+std::string rounded_digits(float x, int decimals) {
     // Past the digits a float can have, the fraction is zeros.
     Decimal dec = exact_decimal(x);
     if (dec.fraction.size() <= static_cast<std::size_t>(decimals)) {
@@ -179,52 +175,137 @@ std::string rounded_digits(float x, int decimals) {
     return digits;
 }
 
-}  // namespace
+// A numeric field of a picture.
+struct Field {
+    int integer_positions = 0;
+    int decimals = 0;
+    bool point = false;
+    std::size_t width() const { return integer_positions + (point ? 1 : 0) + decimals; }
+};
 
-std::string format_field(float x, int integer_positions, int decimals, bool point) {
-    std::string digits = rounded_digits(x, decimals);
-    std::string integer = digits.substr(0, digits.size() - decimals);
-    const std::string fraction = digits.substr(digits.size() - decimals);
-    integer.erase(0, integer.find_first_not_of('0'));  // k digits; none below 1
+// Appends the field of x, rounded to digits (the last `decimals` after the
+// point), to out: any field, by strings.
+void append_field(std::string& out, float x, std::string_view digits, const Field& f) {
+    std::string_view integer = digits.substr(0, digits.size() - f.decimals);
+    const std::string_view fraction = digits.substr(digits.size() - f.decimals);
+    integer.remove_prefix(std::min(integer.find_first_not_of('0'), integer.size()));  // k digits
 
     const int k = static_cast<int>(integer.size());
     const int s = x < 0 ? 1 : 0;
-    const int excess = k + s - integer_positions;
-    if (excess >= 5) return exponent_form(x, exact_decimal(x), integer_positions, decimals);
-
-    std::string body;
-    if (s) body += '-';
-    if (k > 0) {
-        body += integer;
-    } else if (s < integer_positions) {
-        body += '0';
+    const int excess = k + s - f.integer_positions;
+    if (excess >= 5) {
+        out += exponent_form(x, exact_decimal(x), f.integer_positions, f.decimals);
+        return;
     }
-    if (point) body += '.';
-    body += fraction;
-    if (excess > 0) return "%" + body;
-    const std::size_t width = integer_positions + (point ? 1 : 0) + decimals;
-    return std::string(width > body.size() ? width - body.size() : 0, ' ') + body;
+    const bool zero = k == 0 && s < f.integer_positions;  // a single 0 before the point
+    const std::size_t body = s + k + (zero ? 1 : 0) + (f.point ? 1 : 0) + fraction.size();
+    const std::size_t lead = excess > 0 ? 1 : f.width() > body ? f.width() - body : 0;
+    auto write = [&](char* at) {
+        if (excess > 0) {
+            *at++ = '%';
+        } else {
+            at = std::fill_n(at, lead, ' ');
+        }
+        if (s) *at++ = '-';
+        at = std::copy(integer.begin(), integer.end(), at);
+        if (zero) *at++ = '0';
+        if (f.point) *at++ = '.';
+        std::copy(fraction.begin(), fraction.end(), at);
+    };
+    char small[64];
+    if (lead + body <= sizeof small) {
+        write(small);
+        out.append(small, lead + body);
+    } else {
+        const std::size_t start = out.size();
+        out.resize(start + lead + body);
+        write(out.data() + start);
+    }
+}
+
+// Appends the field of x from n = |x| 10^d rounded, written from its last
+// digit backwards; false (and nothing appended) where the exponent form is
+// due.
+bool append_scaled_field(std::string& out, float x, std::uint64_t n, const Field& f) {
+    char buf[48];  // 11 decimals, the point, 20 digits, '0', '-' and '%'
+    char* const end = buf + sizeof buf;
+    char* at = end;
+    for (int j = 0; j < f.decimals; ++j, n /= 10) *--at = static_cast<char>('0' + n % 10);
+    if (f.point) *--at = '.';
+    int k = 0;
+    for (; n != 0; n /= 10, ++k) *--at = static_cast<char>('0' + n % 10);
+    const int s = x < 0 ? 1 : 0;
+    const int excess = k + s - f.integer_positions;
+    if (excess >= 5) return false;
+    if (k == 0 && s < f.integer_positions) *--at = '0';
+    if (s) *--at = '-';
+    if (excess > 0) *--at = '%';
+    const std::size_t size = static_cast<std::size_t>(end - at);
+    if (excess <= 0 && f.width() > size) out.append(f.width() - size, ' ');
+    out.append(at, size);
+    return true;
+}
+
+void append_field(std::string& out, float x, const Field& f) {
+    if (const std::optional<std::uint64_t> n = scaled(x, f.decimals)) {
+        if (append_scaled_field(out, x, *n, f)) return;
+    }
+    append_field(out, x, rounded_digits(x, f.decimals), f);
+}
+
+// A picture cut after each field: the literal text before it and the field;
+// the last part holds the text after the last field and no field.
+struct PicturePart {
+    std::string_view literal;
+    std::optional<Field> field;
+};
+
+std::vector<PicturePart> parts_of(std::string_view picture) {
+    std::vector<PicturePart> parts;
+    std::size_t literal = 0;
+    for (std::size_t i = 0; i < picture.size();) {
+        if (picture[i] != '#') {
+            ++i;
+            continue;
+        }
+        Field f;
+        const std::size_t start = i;
+        while (i < picture.size() && picture[i] == '#') ++f.integer_positions, ++i;
+        if (i + 1 < picture.size() && picture[i] == '.' && picture[i + 1] == '#') {
+            f.point = true;
+            ++i;
+            while (i < picture.size() && picture[i] == '#') ++f.decimals, ++i;
+        }
+        parts.push_back({picture.substr(literal, start - literal), f});
+        literal = i;
+    }
+    parts.push_back({picture.substr(literal), std::nullopt});
+    return parts;
+}
+
+// Appends the picture with its fields filled to out; output stops at a field
+// left without a number.
+void append_picture(std::string& out, const std::vector<PicturePart>& parts,
+                    std::span<const float> numbers) {
+    std::size_t next = 0;
+    for (const PicturePart& part : parts) {
+        out += part.literal;
+        if (!part.field || next >= numbers.size()) break;
+        append_field(out, numbers[next++], *part.field);
+    }
+}
+
+}  // namespace
+
+std::string format_field(float x, int integer_positions, int decimals, bool point) {
+    std::string out;
+    append_field(out, x, Field{integer_positions, decimals, point});
+    return out;
 }
 
 std::string format_picture(std::string_view picture, std::span<const float> numbers) {
     std::string out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < picture.size();) {
-        if (picture[i] != '#') {
-            out += picture[i++];
-            continue;
-        }
-        int integer_positions = 0, decimals = 0;
-        bool point = false;
-        while (i < picture.size() && picture[i] == '#') ++integer_positions, ++i;
-        if (i + 1 < picture.size() && picture[i] == '.' && picture[i + 1] == '#') {
-            point = true;
-            ++i;
-            while (i < picture.size() && picture[i] == '#') ++decimals, ++i;
-        }
-        if (next >= numbers.size()) break;
-        out += format_field(numbers[next++], integer_positions, decimals, point);
-    }
+    append_picture(out, parts_of(picture), numbers);
     return out;
 }
 
@@ -241,13 +322,20 @@ void write_report(PrinterChannel& printer, std::string_view title, std::string_v
     line("    DEPTH IN    CONTOUR");
     line("     " + std::string(unit) + "      VALUE");
     line("");
+    static const std::vector<PicturePart> pick_line = parts_of(kPickPicture);
+    static const std::vector<PicturePart> last_line = parts_of(kLastDepthPicture);
+    std::string text;  // one buffer for every numeric line
     for (int p = 1; p <= picks.count; ++p) {
         const float numbers[] = {picks.pick(p).depth, picks.pick(p).value};
-        line(format_picture(kPickPicture, numbers), false);
+        text.clear();
+        append_picture(text, pick_line, numbers);
+        line(text, false);
     }
     line("");
     const float last[] = {profile.depth(profile.count)};
-    line(format_picture(kLastDepthPicture, last), false);
+    text.clear();
+    append_picture(text, last_line, last);
+    line(text, false);
 }
 
 }  // namespace vc
