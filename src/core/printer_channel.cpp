@@ -5,6 +5,22 @@
 
 namespace vc {
 
+namespace {
+
+// How many of the first n bytes are characters (code 32 and up) before the
+// first control byte: eight at a time while none of them is below 32.
+std::size_t characters(const std::uint8_t* bytes, std::size_t n) {
+    std::size_t i = 0;
+    for (std::uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, bytes + i, 8);
+        if (((w - 0x2020202020202020u) & ~w & 0x8080808080808080u) != 0) break;
+    }
+    while (i < n && bytes[i] >= 32) ++i;
+    return i;
+}
+
+}  // namespace
+
 PrinterChannel::~PrinterChannel() {
     try {
         close();
@@ -48,13 +64,7 @@ void PrinterChannel::send_text(std::string_view text, bool fit_check) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t limit = std::min(text.size(), i + (width - column_));
-        std::size_t end = i;
-        // Eight bytes at a time while none of them is below 32.
-        for (std::uint64_t w; end + 8 <= limit; end += 8) {
-            std::memcpy(&w, bytes + end, 8);
-            if (((w - 0x2020202020202020u) & ~w & 0x8080808080808080u) != 0) break;
-        }
-        while (end < limit && bytes[end] >= 32) ++end;
+        const std::size_t end = i + characters(bytes + i, limit - i);
         if (end == i) {
             send_control(bytes[i++]);
             continue;
@@ -65,6 +75,25 @@ void PrinterChannel::send_text(std::string_view text, bool fit_check) {
         i = end;
         if (column_ >= width) send_control(13);
     }
+}
+
+// A line of characters that fits the rest of the line goes out with its line
+// end as one run.
+void PrinterChannel::send_line(std::string_view text, bool fit_check) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (text.size() < static_cast<std::size_t>(width - column_) &&
+        characters(bytes, text.size()) == text.size()) {
+        std::uint8_t run[width + 2];
+        std::memcpy(run, bytes, text.size());
+        run[text.size()] = 13;
+        run[text.size() + 1] = 10;
+        put({run, text.size() + 2});
+        column_ = 0;
+        after_carriage_return_ = false;  // the line feed of the line end is sent
+        return;
+    }
+    send_text(text, fit_check);
+    end_line();
 }
 
 void PrinterChannel::end_line() {

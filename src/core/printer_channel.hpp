@@ -39,6 +39,8 @@ class PrinterChannel {
     void send_text(std::string_view text, bool fit_check = true);
     // A carriage return and a single line feed.
     void end_line();
+    // send_text, then end_line.
+    void send_line(std::string_view text, bool fit_check = true);
     // Closes the port if it was opened; sends nothing.
     void close();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace vc {
@@ -226,8 +227,9 @@ void append_field(std::string& out, float x, std::string_view digits, const Fiel
 // Appends the field of x from n = |x| 10^d rounded, written from its last
 // digit backwards; false (and nothing appended) where the exponent form is
 // due.
-bool append_scaled_field(std::string& out, float x, std::uint64_t n, const Field& f) {
-    char buf[48];  // 11 decimals, the point, 20 digits, '0', '-' and '%'
+template <class Text>
+bool append_scaled_field(Text& out, float x, std::uint64_t n, const Field& f) {
+    char buf[64];  // 11 decimals, the point, 20 digits, '0', '-', '%' or blanks
     char* const end = buf + sizeof buf;
     char* at = end;
     for (int j = 0; j < f.decimals; ++j, n /= 10) *--at = static_cast<char>('0' + n % 10);
@@ -239,18 +241,25 @@ bool append_scaled_field(std::string& out, float x, std::uint64_t n, const Field
     if (excess >= 5) return false;
     if (k == 0 && s < f.integer_positions) *--at = '0';
     if (s) *--at = '-';
-    if (excess > 0) *--at = '%';
-    const std::size_t size = static_cast<std::size_t>(end - at);
-    if (excess <= 0 && f.width() > size) out.append(f.width() - size, ' ');
-    out.append(at, size);
+    if (excess > 0) {
+        *--at = '%';
+    } else if (f.width() <= sizeof buf) {
+        while (end - at < static_cast<std::ptrdiff_t>(f.width())) *--at = ' ';
+    } else {
+        out.append(f.width() - static_cast<std::size_t>(end - at), ' ');
+    }
+    out.append(at, static_cast<std::size_t>(end - at));
     return true;
 }
 
-void append_field(std::string& out, float x, const Field& f) {
+template <class Text>
+void append_field(Text& out, float x, const Field& f) {
     if (const std::optional<std::uint64_t> n = scaled(x, f.decimals)) {
         if (append_scaled_field(out, x, *n, f)) return;
     }
-    append_field(out, x, rounded_digits(x, f.decimals), f);
+    std::string field;
+    append_field(field, x, rounded_digits(x, f.decimals), f);
+    out.append(field.data(), field.size());
 }
 
 // A picture cut after each field: the literal text before it and the field;
@@ -285,15 +294,39 @@ std::vector<PicturePart> parts_of(std::string_view picture) {
 
 // Appends the picture with its fields filled to out; output stops at a field
 // left without a number.
-void append_picture(std::string& out, const std::vector<PicturePart>& parts,
+template <class Text>
+void append_picture(Text& out, const std::vector<PicturePart>& parts,
                     std::span<const float> numbers) {
     std::size_t next = 0;
     for (const PicturePart& part : parts) {
-        out += part.literal;
+        if (!part.literal.empty()) out.append(part.literal.data(), part.literal.size());
         if (!part.field || next >= numbers.size()) break;
         append_field(out, numbers[next++], *part.field);
     }
 }
+
+// A line of the report built in place, with room for any line of its two
+// pictures (at most 16 characters of text and two fields of 13), checked all
+// the same.
+class LineText {
+  public:
+    void append(const char* s, std::size_t n) {
+        if (n > sizeof text_ - size_) throw std::length_error("report line");
+        std::memcpy(text_ + size_, s, n);
+        size_ += n;
+    }
+    void append(std::size_t n, char c) {
+        if (n > sizeof text_ - size_) throw std::length_error("report line");
+        std::memset(text_ + size_, c, n);
+        size_ += n;
+    }
+    void clear() { size_ = 0; }
+    std::string_view view() const { return {text_, size_}; }
+
+  private:
+    char text_[128];
+    std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -312,8 +345,7 @@ std::string format_picture(std::string_view picture, std::span<const float> numb
 void write_report(PrinterChannel& printer, std::string_view title, std::string_view unit,
                   const PickList& picks, const Profile& profile) {
     auto line = [&](std::string_view text, bool fit_check = true) {
-        printer.send_text(text, fit_check);
-        printer.end_line();
+        printer.send_line(text, fit_check);
     };
     line("");
     line("");
@@ -324,18 +356,18 @@ void write_report(PrinterChannel& printer, std::string_view title, std::string_v
     line("");
     static const std::vector<PicturePart> pick_line = parts_of(kPickPicture);
     static const std::vector<PicturePart> last_line = parts_of(kLastDepthPicture);
-    std::string text;  // one buffer for every numeric line
+    LineText text;
     for (int p = 1; p <= picks.count; ++p) {
         const float numbers[] = {picks.pick(p).depth, picks.pick(p).value};
         text.clear();
         append_picture(text, pick_line, numbers);
-        line(text, false);
+        line(text.view(), false);
     }
     line("");
     const float last[] = {profile.depth(profile.count)};
     text.clear();
     append_picture(text, last_line, last);
-    line(text, false);
+    line(text.view(), false);
 }
 
 }  // namespace vc

@@ -71,6 +71,38 @@ TEST(PrinterChannel, APrinterGetsOneWritePerByte) {
     EXPECT_EQ(port.bytes, "LINE 4\r\n");
 }
 
+TEST(PrinterChannel, ALineIsItsTextAndALineEnd) {
+    // from column 0 and further on, fitting, filling the line, with control
+    // bytes; then a line feed, which the line end must not swallow
+    const struct {
+        std::string before, text;
+    } cases[] = {
+        {"", "LINE 4"},
+        {"", std::string(79, 'x')},
+        {"", std::string(80, 'x')},
+        {"abc", std::string(76, 'y')},
+        {"abc", std::string(77, 'y')},
+        {"abc", "a\bb\rc"},
+        {"", ""},
+        {std::string(70, 'z'), "too long for the rest"},
+    };
+    for (const auto& c : cases) {
+        for (bool fit_check : {true, false}) {
+            RecordingPort a, b;
+            PrinterChannel one(a), two(b);
+            one.send_text(c.before);
+            one.send_line(c.text, fit_check);
+            one.send_text("\n");
+            two.send_text(c.before);
+            two.send_text(c.text, fit_check);
+            two.end_line();
+            two.send_text("\n");
+            EXPECT_EQ(a.bytes, b.bytes) << c.before << "|" << c.text;
+            EXPECT_EQ(one.column(), two.column());
+        }
+    }
+}
+
 TEST(PrinterChannel, NeverOpenedIsNeverClosed) {
     RecordingPort port;
     { PrinterChannel ch(port); }
