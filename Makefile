@@ -3,6 +3,8 @@
 # make fuzz      build the fuzz targets with clang and run each FUZZ_SECONDS (60)
 # make sanitize  build with clang, ASan and UBSan in build-asan and pass the tests
 # make valgrind  the program and the tests under valgrind's memcheck
+# make bench     the speed figures beside their targets
+# make prove     the fast arithmetic against the extended, 10^8 arguments a kind
 #
 # Each target first checks for its build tools and libraries; a missing one is
 # installed with apt-get when run as root, otherwise the apt-get line is printed.
@@ -17,7 +19,7 @@ NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          libncurses-dev:/usr/include/ncursesw/curses.h \
          tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE
 
-.PHONY: run test build deps clean bench
+.PHONY: run test build deps clean bench prove
 
 # $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
 # absent (FILE may be a pattern), or prints the apt-get line when not root.
@@ -60,12 +62,25 @@ run: build
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
 
-# Speed of the batch road for a short, a long and a very long sounding.
+# The speed figures, each with its target: the core per pick, the batch report
+# over 10,000 soundings and a one-file start-up against cat.
 bench: deps
 	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_report
-	build-bench/bench/bench_report
+	cmake --build build-bench -j $(JOBS) --target bench_report prove_numeric vescontour
+	build-bench/bench/bench_report --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	bench/versus_cat.sh build-bench/vescontour
+	@echo "interactive figures (72 bytes per arrow key in a 40-entry menu, no CPU when idle,"
+	@echo "  peak memory under 10 MB): no measuring tool in bench/ yet"
+
+# The fast logarithm and power of ten against the extended routines: every
+# positive float and 10^8 exponents of each kind (PROVE_ARGS: count, threads).
+PROVE_ARGS ?= 100000000 4
+prove: deps
+	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h)
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target prove_numeric
+	build-bench/bench/prove_numeric $(PROVE_ARGS)
 
 clean:
 	rm -rf $(BUILD) build-bench
