@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -201,27 +200,19 @@ void append_field(std::string& out, float x, std::string_view digits, const Fiel
     const bool zero = k == 0 && s < f.integer_positions;  // a single 0 before the point
     const std::size_t body = s + k + (zero ? 1 : 0) + (f.point ? 1 : 0) + fraction.size();
     const std::size_t lead = excess > 0 ? 1 : f.width() > body ? f.width() - body : 0;
-    auto write = [&](char* at) {
-        if (excess > 0) {
-            *at++ = '%';
-        } else {
-            at = std::fill_n(at, lead, ' ');
-        }
-        if (s) *at++ = '-';
-        at = std::copy(integer.begin(), integer.end(), at);
-        if (zero) *at++ = '0';
-        if (f.point) *at++ = '.';
-        std::copy(fraction.begin(), fraction.end(), at);
-    };
-    char small[64];
-    if (lead + body <= sizeof small) {
-        write(small);
-        out.append(small, lead + body);
+    const std::size_t start = out.size();
+    out.resize(start + lead + body);
+    char* at = out.data() + start;
+    if (excess > 0) {
+        *at++ = '%';
     } else {
-        const std::size_t start = out.size();
-        out.resize(start + lead + body);
-        write(out.data() + start);
+        at = std::fill_n(at, lead, ' ');
     }
+    if (s) *at++ = '-';
+    at = std::copy(integer.begin(), integer.end(), at);
+    if (zero) *at++ = '0';
+    if (f.point) *at++ = '.';
+    std::copy(fraction.begin(), fraction.end(), at);
 }
 
 // Appends the field of x from n = |x| 10^d rounded, written from its last
