@@ -7,6 +7,8 @@
 # make fuzz      build the fuzz targets with clang and run each FUZZ_SECONDS (60)
 # make sanitize  build with clang, ASan and UBSan in build-asan and pass the tests
 # make valgrind  the program and the tests under valgrind's memcheck
+# make bench     the speed figures beside their targets
+# make prove     the fast arithmetic against the extended, 10^8 arguments a kind
 #
 # Each target first checks for its build tools and libraries; a missing one is
 # installed with apt-get when run as root, otherwise the apt-get line is printed.
@@ -33,7 +35,7 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
          tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE \
          python3:/usr/bin/python3
 
-.PHONY: run test build deps test-deps clean bench format format-check
+.PHONY: run test build deps test-deps clean bench prove format format-check
 
 # $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
 # absent (FILE may be a pattern), or prints the apt-get line when not root.
@@ -86,14 +88,27 @@ run:
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
 
-# Speed of the batch road for a short, a long and a very long sounding, and
-# the peak memory of report on endless and very large inputs.
+# The speed figures, each with its target: the core per pick, the batch report
+# over 10,000 soundings and a one-file start-up against cat; and the peak
+# memory of report on endless and very large inputs.
 bench: deps
 	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_report vescontour
-	build-bench/bench/bench_report
+	cmake --build build-bench -j $(JOBS) --target bench_report prove_numeric vescontour
+	build-bench/bench/bench_report --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	bench/versus_cat.sh build-bench/vescontour
 	bench/peak_memory.sh build-bench/vescontour
+	@echo "interactive figures (72 bytes per arrow key in a 40-entry menu, no CPU when idle,"
+	@echo "  peak memory under 10 MB): no measuring tool in bench/ yet"
+
+# The fast logarithm and power of ten against the extended routines: every
+# positive float and 10^8 exponents of each kind (PROVE_ARGS: count, threads).
+PROVE_ARGS ?= 100000000 4
+prove: deps
+	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h)
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
+	cmake --build build-bench -j $(JOBS) --target prove_numeric
+	build-bench/bench/prove_numeric $(PROVE_ARGS)
 
 # Every C++ file of the repository, as git knows them.
 SOURCES = $(shell git ls-files '*.cpp' '*.hpp')

@@ -21,6 +21,11 @@ class StreamPort : public PrinterPort {
     void write(std::uint8_t byte) override {
         if (error_ == 0 && std::fputc(byte, out_) == EOF) error_ = errno != 0 ? errno : EIO;
     }
+    void write_run(std::span<const std::uint8_t> run) override {
+        if (error_ == 0 && std::fwrite(run.data(), 1, run.size(), out_) != run.size()) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+    }
     void close() override {}
 
     // Hands the buffered bytes on; the errno of the first failure, or 0.

@@ -16,6 +16,10 @@ void load_contour_levels(ContourLevels& levels) {
 
 // i: the segment from point i to point i + 1; k: the current level; p: picks
 // so far. l(x) = log10_of(x); D, R: depth and resistivity of a point; L: level.
+//
+// Each point's and each level's logarithm is taken once, where it is first
+// needed: the logarithms of point i + 1 are carried to the next segment, and a
+// level's is kept from its first pick.
 void pick_contours(const Profile& profile, const ContourLevels& levels, PickList& picks) {
     ModuleScope scope(Module::Main, "pick_contours");
     const int m = profile.count;
@@ -23,19 +27,22 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
     auto D = [&](int j) { return profile.depth(j); };
     auto R = [&](int j) { return profile.resistivity(j); };
     auto L = [&](int k) { return levels.value[k]; };
-    auto l = [](float x) { return static_cast<long double>(log10_of(x)); };
+    std::array<KnownLog, std::tuple_size_v<decltype(levels.value)>> level_logs;
 
     int p = 0;
     int k = 1;
+    long double r0 = 0, d0 = 0;  // l(R(i)), l(D(i)) for i > 1
     for (int i = 1; i < m;) {
-        const long double r1 = l(R(i + 1)), r0 = l(R(i));
-        const long double d1 = l(D(i + 1)), d0 = l(D(i));
+        const long double r1 = log10_of(R(i + 1));
+        if (i == 1) r0 = log10_of(R(i));
+        const long double d1 = log10_of(D(i + 1));
+        if (i == 1) d0 = log10_of(D(i));
         const float slope = store_single(quotient(r1 - r0, d1 - d0));
 
         auto record = [&] {
-            const long double ll = l(L(k)), lr = l(R(i)), ld = l(D(i));
+            const long double ll = log10_of(L(k), level_logs[k]);
             ++p;
-            picks.set(p, {store_single(power_of_ten(quotient(ll - lr, slope) + ld)), L(k)});
+            picks.set(p, {single_power_of_ten(quotient(ll - r0, slope) + d0), L(k)});
         };
 
         if (slope > 0.0f) {
@@ -61,6 +68,8 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
             }
         }
         ++i;
+        r0 = r1;
+        d0 = d1;
     }
     picks.count = p;
 }

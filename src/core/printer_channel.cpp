@@ -1,6 +1,25 @@
 #include "core/printer_channel.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vc {
+
+namespace {
+
+// How many of the first n bytes are characters (code 32 and up) before the
+// first control byte: eight at a time while none of them is below 32.
+std::size_t characters(const std::uint8_t* bytes, std::size_t n) {
+    std::size_t i = 0;
+    for (std::uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, bytes + i, 8);
+        if (((w - 0x2020202020202020u) & ~w & 0x8080808080808080u) != 0) break;
+    }
+    while (i < n && bytes[i] >= 32) ++i;
+    return i;
+}
+
+}  // namespace
 
 PrinterChannel::~PrinterChannel() {
     try {
@@ -10,44 +29,76 @@ PrinterChannel::~PrinterChannel() {
     }
 }
 
-void PrinterChannel::put(std::uint8_t byte) {
+void PrinterChannel::put(std::span<const std::uint8_t> bytes) {
     if (!open_) {
         port_.open();
         open_ = true;
     }
-    port_.write(byte);
+    port_.write_run(bytes);
 }
 
-void PrinterChannel::send_byte(std::uint8_t byte) {
+void PrinterChannel::send_control(std::uint8_t byte) {
     if (byte == 10 && after_carriage_return_) {
         // The line feed that follows every carriage return is already out.
         after_carriage_return_ = false;
         return;
     }
     after_carriage_return_ = false;
-    put(byte);
     if (byte == 13) {
+        static constexpr std::uint8_t kLineEnd[] = {13, 10};
+        put(kLineEnd);
         column_ = 0;
-        put(10);
         after_carriage_return_ = true;
-    } else if (byte == 8) {
-        if (column_ > 0) --column_;
-    } else if (byte >= 32) {
-        ++column_;
-        if (column_ >= width) send_byte(13);
+        return;
     }
+    put({&byte, 1});
+    if (byte == 8 && column_ > 0) --column_;
 }
 
 void PrinterChannel::send_text(std::string_view text, bool fit_check) {
     if (fit_check && column_ != 0 && text.size() > static_cast<std::size_t>(width - column_)) {
         end_line();
     }
-    for (char c : text) send_byte(static_cast<std::uint8_t>(c));
+    // Characters (code 32 and up) go out in runs that end before a control
+    // byte or with the character that fills the line.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t limit = std::min(text.size(), i + (width - column_));
+        const std::size_t end = i + characters(bytes + i, limit - i);
+        if (end == i) {
+            send_control(bytes[i++]);
+            continue;
+        }
+        put({bytes + i, end - i});
+        column_ = static_cast<std::uint8_t>(column_ + (end - i));
+        after_carriage_return_ = false;
+        i = end;
+        if (column_ >= width) send_control(13);
+    }
+}
+
+// A line of characters that fits the rest of the line goes out with its line
+// end as one run.
+void PrinterChannel::send_line(std::string_view text, bool fit_check) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (text.size() < static_cast<std::size_t>(width - column_) &&
+        characters(bytes, text.size()) == text.size()) {
+        std::uint8_t run[width + 2];
+        std::memcpy(run, bytes, text.size());
+        run[text.size()] = 13;
+        run[text.size() + 1] = 10;
+        put({run, text.size() + 2});
+        column_ = 0;
+        after_carriage_return_ = false;  // the line feed of the line end is sent
+        return;
+    }
+    send_text(text, fit_check);
+    end_line();
 }
 
 void PrinterChannel::end_line() {
-    send_byte(13);
-    send_byte(10);
+    send_control(13);
+    send_control(10);
 }
 
 void PrinterChannel::close() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace vc {
@@ -15,6 +16,12 @@ class PrinterPort {
     virtual void open() = 0;
     // Hands one byte to the destination at once; nothing is buffered.
     virtual void write(std::uint8_t byte) = 0;
+    // Hands a run of bytes over in order. A printer takes them one write per
+    // byte (this default); a destination that only collects them may take
+    // the run whole.
+    virtual void write_run(std::span<const std::uint8_t> bytes) {
+        for (std::uint8_t b : bytes) write(b);
+    }
     virtual void close() = 0;
 };
 
@@ -32,6 +39,8 @@ class PrinterChannel {
     void send_text(std::string_view text, bool fit_check = true);
     // A carriage return and a single line feed.
     void end_line();
+    // send_text, then end_line.
+    void send_line(std::string_view text, bool fit_check = true);
     // Closes the port if it was opened; sends nothing.
     void close();
 
@@ -39,8 +48,10 @@ class PrinterChannel {
     int column() const { return column_; }
 
   private:
-    void send_byte(std::uint8_t byte);
-    void put(std::uint8_t byte);
+    // A byte below 32: carriage return, backspace and the line feed after a
+    // carriage return by their rules, any other unchanged.
+    void send_control(std::uint8_t byte);
+    void put(std::span<const std::uint8_t> bytes);
 
     PrinterPort& port_;
     bool open_ = false;

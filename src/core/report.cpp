@@ -1,29 +1,99 @@
 #include "core/report.hpp"
 
-#include <cmath>
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <vector>
 
 namespace vc {
 
 namespace {
 
-// The exact decimal expansion of |x|: integer digits (at least one) and
-// enough fraction digits for every float.
+// |x| = m 2^e exactly, m below 2^24.
+struct Binary {
+    std::uint32_t m;
+    int e;
+};
+
+Binary binary_of(float x) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x) & 0x7fffffffu;
+    const std::uint32_t biased = bits >> 23, significand = bits & 0x7fffffu;
+    if (biased == 0) return {significand, -149};  // zero and the subnormals
+    return {significand | 0x800000u, static_cast<int>(biased) - 150};
+}
+
+// A natural number in base 10^9, least significant limb first; large enough
+// for m 5^149, the longest fraction of a float, and for m 2^104, the largest
+// integer.
+class Natural {
+  public:
+    explicit Natural(std::uint32_t n)
+        : limb_{static_cast<std::uint32_t>(n % kBase), static_cast<std::uint32_t>(n / kBase)} {
+        size_ = limb_[1] != 0 ? 2 : 1;
+    }
+
+    // this * factor^times; factor below 2^32.
+    void multiply(std::uint32_t factor, int times = 1) {
+        for (; times > 0; --times) {
+            std::uint64_t carry = 0;
+            for (int i = 0; i < size_; ++i) {
+                const std::uint64_t v = std::uint64_t{limb_[i]} * factor + carry;
+                limb_[i] = static_cast<std::uint32_t>(v % kBase);
+                carry = v / kBase;
+            }
+            for (; carry != 0; carry /= kBase)
+                limb_[size_++] = static_cast<std::uint32_t>(carry % kBase);
+        }
+    }
+
+    // The decimal digits, zeros in front to make at least `width` of them.
+    std::string digits(std::size_t width) const {
+        std::string out;
+        for (int i = size_; i-- > 0;) {
+            char nine[9];
+            std::uint32_t v = limb_[i];
+            for (int j = 9; j-- > 0; v /= 10) nine[j] = static_cast<char>('0' + v % 10);
+            out.append(nine, 9);
+        }
+        out.erase(0, std::min(out.find_first_not_of('0'), out.size() - 1));
+        if (out.size() < width) out.insert(0, width - out.size(), '0');
+        return out;
+    }
+
+  private:
+    static constexpr std::uint64_t kBase = 1'000'000'000;
+    std::array<std::uint32_t, 14> limb_{};
+    int size_ = 0;
+};
+
+// The exact decimal expansion of |x|: integer digits (at least one) and the
+// fraction's digits (none for an integer).
 struct Decimal {
     std::string integer;
     std::string fraction;
 };
 
 Decimal exact_decimal(float x) {
-    constexpr int kFraction = 160;
-    char buf[256];
-    const int n = std::snprintf(buf, sizeof buf, "%.160Lf", static_cast<long double>(std::fabs(x)));
-    // The decimal point is the locale's, and the terminal takes the user's
-    // locale (a comma in much of Europe): the integer digits are the leading
-    // digits, the fraction the last 160, whatever stands between them.
-    const std::string s(buf, n);
-    const std::size_t integer = s.find_first_not_of("0123456789");
-    return {s.substr(0, integer), s.substr(s.size() - kFraction)};
+    const auto [m, e] = binary_of(x);
+    if (e >= 0) {
+        Natural n(m);
+        n.multiply(std::uint32_t{1} << 29, e / 29);
+        n.multiply(std::uint32_t{1} << (e % 29));
+        return {n.digits(1), ""};
+    }
+    // m 2^-q = integer + f 2^-q, and f 2^-q = f 5^q 10^-q: q fraction digits.
+    const int q = -e;
+    const std::uint32_t integer = q < 32 ? m >> q : 0;
+    Natural f(q < 32 ? m & ((std::uint32_t{1} << q) - 1) : m);
+    f.multiply(1220703125, q / 13);  // 5^13
+    std::uint32_t rest = 1;
+    for (int i = 0; i < q % 13; ++i) rest *= 5;
+    f.multiply(rest);
+    return {Natural(integer).digits(1), f.digits(q)};
 }
 
 // Adds one to the last digit of a digit string; returns true when the carry
@@ -72,23 +142,29 @@ std::string exponent_form(float x, const Decimal& dec, int integer_positions, in
     return out;
 }
 
-// |x| rounded to the decimals, halves away from zero, on the exact value, as
-// its digits (the last `decimals` of them after the point).
-std::string rounded_digits(float x, int decimals) {
-    if (decimals >= 0 && decimals <= 11) {
-        // A float's 24-bit significand times 10^11 needs at most 61 bits: the
-        // product is exact in extended precision, and so is its rounding.
-        static constexpr long double powers[12] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L,  1e5L,
-                                                   1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L};
-        const long double scaled = roundl(fabsl(static_cast<long double>(x)) * powers[decimals]);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.0Lf", scaled);
-        std::string digits(buf);
-        if (digits.size() <= static_cast<std::size_t>(decimals)) {
-            digits.insert(0, decimals + 1 - digits.size(), '0');
-        }
-        return digits;
+// |x| 10^d rounded to an integer, halves away from zero, on the exact value,
+// when d <= 11 and the result fits 64 bits; otherwise nothing.
+std::optional<std::uint64_t> scaled(float x, int decimals) {
+    if (decimals < 0 || decimals > 11) return std::nullopt;
+    // m 10^d < 2^24 10^11 < 2^61: exact in 64 bits, and so is its rounding
+    // (a half goes up).
+    static constexpr std::uint64_t powers[12] = {1,         10,         100,         1000,
+                                                 10000,     100000,     1000000,     10000000,
+                                                 100000000, 1000000000, 10000000000, 100000000000};
+    const auto [m, e] = binary_of(x);
+    const std::uint64_t n = m * powers[decimals];
+    if (e < 0) {
+        const int q = -e;
+        return q < 64 ? (n + (std::uint64_t{1} << (q - 1))) >> q : 0;
     }
+    if (e > 0 && (e >= 64 || (n >> (64 - e)) != 0)) return std::nullopt;
+    return n << e;
+}
+
+// |x| rounded to d decimals, halves away from zero, on the exact value, as
+// its digits (at least d + 1; the last d after the point), for any d and any
+// float.
+std::string rounded_digits(float x, int decimals) {
     // Past the digits a float can have, the fraction is zeros.
     Decimal dec = exact_decimal(x);
     if (dec.fraction.size() <= static_cast<std::size_t>(decimals)) {
@@ -99,60 +175,168 @@ std::string rounded_digits(float x, int decimals) {
     return digits;
 }
 
-}  // namespace
+// A numeric field of a picture.
+struct Field {
+    int integer_positions = 0;
+    int decimals = 0;
+    bool point = false;
+    std::size_t width() const { return integer_positions + (point ? 1 : 0) + decimals; }
+};
 
-std::string format_field(float x, int integer_positions, int decimals, bool point) {
-    std::string digits = rounded_digits(x, decimals);
-    std::string integer = digits.substr(0, digits.size() - decimals);
-    const std::string fraction = digits.substr(digits.size() - decimals);
-    integer.erase(0, integer.find_first_not_of('0'));  // k digits; none below 1
+// Appends the field of x, rounded to digits (the last `decimals` after the
+// point), to out: any field, by strings.
+void append_field(std::string& out, float x, std::string_view digits, const Field& f) {
+    std::string_view integer = digits.substr(0, digits.size() - f.decimals);
+    const std::string_view fraction = digits.substr(digits.size() - f.decimals);
+    integer.remove_prefix(std::min(integer.find_first_not_of('0'), integer.size()));  // k digits
 
     const int k = static_cast<int>(integer.size());
     const int s = x < 0 ? 1 : 0;
-    const int excess = k + s - integer_positions;
-    if (excess >= 5) return exponent_form(x, exact_decimal(x), integer_positions, decimals);
-
-    std::string body;
-    if (s) body += '-';
-    if (k > 0) {
-        body += integer;
-    } else if (s < integer_positions) {
-        body += '0';
+    const int excess = k + s - f.integer_positions;
+    if (excess >= 5) {
+        out += exponent_form(x, exact_decimal(x), f.integer_positions, f.decimals);
+        return;
     }
-    if (point) body += '.';
-    body += fraction;
-    if (excess > 0) return "%" + body;
-    const std::size_t width = integer_positions + (point ? 1 : 0) + decimals;
-    return std::string(width > body.size() ? width - body.size() : 0, ' ') + body;
+    const bool zero = k == 0 && s < f.integer_positions;  // a single 0 before the point
+    const std::size_t body = s + k + (zero ? 1 : 0) + (f.point ? 1 : 0) + fraction.size();
+    const std::size_t lead = excess > 0 ? 1 : f.width() > body ? f.width() - body : 0;
+    const std::size_t start = out.size();
+    out.resize(start + lead + body);
+    char* at = out.data() + start;
+    if (excess > 0) {
+        *at++ = '%';
+    } else {
+        at = std::fill_n(at, lead, ' ');
+    }
+    if (s) *at++ = '-';
+    at = std::copy(integer.begin(), integer.end(), at);
+    if (zero) *at++ = '0';
+    if (f.point) *at++ = '.';
+    std::copy(fraction.begin(), fraction.end(), at);
+}
+
+// Appends the field of x from n = |x| 10^d rounded, written from its last
+// digit backwards; false (and nothing appended) where the exponent form is
+// due.
+template <class Text>
+bool append_scaled_field(Text& out, float x, std::uint64_t n, const Field& f) {
+    char buf[64];  // 11 decimals, the point, 20 digits, '0', '-', '%' or blanks
+    char* const end = buf + sizeof buf;
+    char* at = end;
+    for (int j = 0; j < f.decimals; ++j, n /= 10) *--at = static_cast<char>('0' + n % 10);
+    if (f.point) *--at = '.';
+    int k = 0;
+    for (; n != 0; n /= 10, ++k) *--at = static_cast<char>('0' + n % 10);
+    const int s = x < 0 ? 1 : 0;
+    const int excess = k + s - f.integer_positions;
+    if (excess >= 5) return false;
+    if (k == 0 && s < f.integer_positions) *--at = '0';
+    if (s) *--at = '-';
+    if (excess > 0) {
+        *--at = '%';
+    } else if (f.width() <= sizeof buf) {
+        while (end - at < static_cast<std::ptrdiff_t>(f.width())) *--at = ' ';
+    } else {
+        out.append(f.width() - static_cast<std::size_t>(end - at), ' ');
+    }
+    out.append(at, static_cast<std::size_t>(end - at));
+    return true;
+}
+
+template <class Text>
+void append_field(Text& out, float x, const Field& f) {
+    if (const std::optional<std::uint64_t> n = scaled(x, f.decimals)) {
+        if (append_scaled_field(out, x, *n, f)) return;
+    }
+    std::string field;
+    append_field(field, x, rounded_digits(x, f.decimals), f);
+    out.append(field.data(), field.size());
+}
+
+// A picture cut after each field: the literal text before it and the field;
+// the last part holds the text after the last field and no field.
+struct PicturePart {
+    std::string_view literal;
+    std::optional<Field> field;
+};
+
+std::vector<PicturePart> parts_of(std::string_view picture) {
+    std::vector<PicturePart> parts;
+    std::size_t literal = 0;
+    for (std::size_t i = 0; i < picture.size();) {
+        if (picture[i] != '#') {
+            ++i;
+            continue;
+        }
+        Field f;
+        const std::size_t start = i;
+        while (i < picture.size() && picture[i] == '#') ++f.integer_positions, ++i;
+        if (i + 1 < picture.size() && picture[i] == '.' && picture[i + 1] == '#') {
+            f.point = true;
+            ++i;
+            while (i < picture.size() && picture[i] == '#') ++f.decimals, ++i;
+        }
+        parts.push_back({picture.substr(literal, start - literal), f});
+        literal = i;
+    }
+    parts.push_back({picture.substr(literal), std::nullopt});
+    return parts;
+}
+
+// Appends the picture with its fields filled to out; output stops at a field
+// left without a number.
+template <class Text>
+void append_picture(Text& out, const std::vector<PicturePart>& parts,
+                    std::span<const float> numbers) {
+    std::size_t next = 0;
+    for (const PicturePart& part : parts) {
+        if (!part.literal.empty()) out.append(part.literal.data(), part.literal.size());
+        if (!part.field || next >= numbers.size()) break;
+        append_field(out, numbers[next++], *part.field);
+    }
+}
+
+// A line of the report built in place, with room for any line of its two
+// pictures (at most 16 characters of text and two fields of 13), checked all
+// the same.
+class LineText {
+  public:
+    void append(const char* s, std::size_t n) {
+        if (n > sizeof text_ - size_) throw std::length_error("report line");
+        std::memcpy(text_ + size_, s, n);
+        size_ += n;
+    }
+    void append(std::size_t n, char c) {
+        if (n > sizeof text_ - size_) throw std::length_error("report line");
+        std::memset(text_ + size_, c, n);
+        size_ += n;
+    }
+    void clear() { size_ = 0; }
+    std::string_view view() const { return {text_, size_}; }
+
+  private:
+    char text_[128];
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
+std::string format_field(float x, int integer_positions, int decimals, bool point) {
+    std::string out;
+    append_field(out, x, Field{integer_positions, decimals, point});
+    return out;
 }
 
 std::string format_picture(std::string_view picture, std::span<const float> numbers) {
     std::string out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < picture.size();) {
-        if (picture[i] != '#') {
-            out += picture[i++];
-            continue;
-        }
-        int integer_positions = 0, decimals = 0;
-        bool point = false;
-        while (i < picture.size() && picture[i] == '#') ++integer_positions, ++i;
-        if (i + 1 < picture.size() && picture[i] == '.' && picture[i + 1] == '#') {
-            point = true;
-            ++i;
-            while (i < picture.size() && picture[i] == '#') ++decimals, ++i;
-        }
-        if (next >= numbers.size()) break;
-        out += format_field(numbers[next++], integer_positions, decimals, point);
-    }
+    append_picture(out, parts_of(picture), numbers);
     return out;
 }
 
 void write_report(PrinterChannel& printer, std::string_view title, std::string_view unit,
                   const PickList& picks, const Profile& profile) {
     auto line = [&](std::string_view text, bool fit_check = true) {
-        printer.send_text(text, fit_check);
-        printer.end_line();
+        printer.send_line(text, fit_check);
     };
     line("");
     line("");
@@ -161,13 +345,20 @@ void write_report(PrinterChannel& printer, std::string_view title, std::string_v
     line("    DEPTH IN    CONTOUR");
     line("     " + std::string(unit) + "      VALUE");
     line("");
+    static const std::vector<PicturePart> pick_line = parts_of(kPickPicture);
+    static const std::vector<PicturePart> last_line = parts_of(kLastDepthPicture);
+    LineText text;
     for (int p = 1; p <= picks.count; ++p) {
         const float numbers[] = {picks.pick(p).depth, picks.pick(p).value};
-        line(format_picture(kPickPicture, numbers), false);
+        text.clear();
+        append_picture(text, pick_line, numbers);
+        line(text.view(), false);
     }
     line("");
     const float last[] = {profile.depth(profile.count)};
-    line(format_picture(kLastDepthPicture, last), false);
+    text.clear();
+    append_picture(text, last_line, last);
+    line(text.view(), false);
 }
 
 }  // namespace vc

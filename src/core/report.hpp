@@ -18,7 +18,7 @@ namespace vc {
 std::string format_picture(std::string_view picture, std::span<const float> numbers);
 
 // One number in a field of integer_positions and decimals, with or without a
-// decimal point.
+// decimal point. The numbers are finite, as every stored value is.
 std::string format_field(float x, int integer_positions, int decimals, bool point = true);
 
 inline constexpr std::string_view kPickPicture = "   #####.#     #####.#";

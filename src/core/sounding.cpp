@@ -14,6 +14,9 @@ struct StringPort : PrinterPort {
     std::string bytes;
     void open() override {}
     void write(std::uint8_t b) override { bytes += static_cast<char>(b); }
+    void write_run(std::span<const std::uint8_t> run) override {
+        bytes.append(reinterpret_cast<const char*>(run.data()), run.size());
+    }
     void close() override {}
 };
 

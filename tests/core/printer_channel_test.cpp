@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vc {
 namespace {
@@ -27,6 +29,78 @@ TEST(PrinterChannel, OpensOnFirstByteOnlyAndClosesOnce) {
     }
     EXPECT_EQ(port.closes, 1);
     EXPECT_EQ(port.bytes, "A\r\nB");
+}
+
+// A destination that takes runs whole, recording each.
+struct RunPort : PrinterPort {
+    std::vector<std::string> runs;
+    void open() override {}
+    void write(std::uint8_t b) override { runs.emplace_back(1, static_cast<char>(b)); }
+    void write_run(std::span<const std::uint8_t> bytes) override {
+        runs.emplace_back(bytes.begin(), bytes.end());
+    }
+    void close() override {}
+};
+
+TEST(PrinterChannel, TextsGoOutInRunsEndingAtControlBytesAndTheWidth) {
+    RunPort port;
+    PrinterChannel ch(port);
+    ch.send_text("ab\bcd\n\x01");
+    ch.end_line();
+    ch.send_text(std::string(77, 'x'));
+    ch.send_text("yyyyy", false);  // the 80th character ends the line
+    ch.end_line();
+    const std::vector<std::string> want = {
+        "ab", "\b", "cd", "\n", "\x01", "\r\n", std::string(77, 'x'), "yyy", "\r\n", "yy", "\r\n"};
+    EXPECT_EQ(port.runs, want);
+    EXPECT_EQ(ch.column(), 0);
+}
+
+TEST(PrinterChannel, APrinterGetsOneWritePerByte) {
+    struct CountingPort : RecordingPort {  // takes the default run write
+        int writes = 0;
+        void write(std::uint8_t b) override {
+            ++writes;
+            RecordingPort::write(b);
+        }
+    } port;
+    PrinterChannel ch(port);
+    ch.send_text("LINE 4");
+    ch.end_line();
+    EXPECT_EQ(port.writes, 8);
+    EXPECT_EQ(port.bytes, "LINE 4\r\n");
+}
+
+TEST(PrinterChannel, ALineIsItsTextAndALineEnd) {
+    // from column 0 and further on, fitting, filling the line, with control
+    // bytes; then a line feed, which the line end must not swallow
+    const struct {
+        std::string before, text;
+    } cases[] = {
+        {"", "LINE 4"},
+        {"", std::string(79, 'x')},
+        {"", std::string(80, 'x')},
+        {"abc", std::string(76, 'y')},
+        {"abc", std::string(77, 'y')},
+        {"abc", "a\bb\rc"},
+        {"", ""},
+        {std::string(70, 'z'), "too long for the rest"},
+    };
+    for (const auto& c : cases) {
+        for (bool fit_check : {true, false}) {
+            RecordingPort a, b;
+            PrinterChannel one(a), two(b);
+            one.send_text(c.before);
+            one.send_line(c.text, fit_check);
+            one.send_text("\n");
+            two.send_text(c.before);
+            two.send_text(c.text, fit_check);
+            two.end_line();
+            two.send_text("\n");
+            EXPECT_EQ(a.bytes, b.bytes) << c.before << "|" << c.text;
+            EXPECT_EQ(one.column(), two.column());
+        }
+    }
 }
 
 TEST(PrinterChannel, NeverOpenedIsNeverClosed) {

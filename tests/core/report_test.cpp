@@ -4,9 +4,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +83,121 @@ TEST(FormatField, SameInALocaleWithADecimalComma) {
     }
     fs::remove_all(dir);
     if (!comma) GTEST_SKIP() << "no de_DE locale can be made here (localedef, package locales)";
+}
+
+// Other pictures: halves at every place, exponent forms of small and wide
+// fields, subnormals, the largest float; each as it was written when the
+// formatting went through the C library's printf of long double.
+const struct {
+    const char* picture;
+    float x;
+    const char* want;
+} kPictureCases[] = {
+    {"#", 0.5f, "1"},
+    {"#", 1.5f, "2"},
+    {"#", 2.5f, "3"},
+    {"#", 9.5f, "%10"},
+    {"#", -9.5f, "%-10"},
+    {"#", 0.49999997f, "0"},
+    {"#", 99999.5f, "% .E+06"},
+    {"#", 999999.5f, "% .E+07"},
+    {"#", 1000000.0f, "% .E+07"},
+    {"#", -1000000.0f, "%-.E+07"},
+    {"#", 123456.0f, "% .E+06"},
+    {"#.##", 0.125f, "0.13"},
+    {"#.##", 0.375f, "0.38"},
+    {"#.##", -0.00499999989f, "-.00"},
+    {"#.##", 0.0149999997f, "0.01"},
+    {"#.##", 9.99499989f, "9.99"},
+    {"##.###", 0.000500000024f, " 0.001"},
+    {"##.###", 1.00049996f, " 1.000"},
+    {"##.###", 99.9994965f, "99.999"},
+    {"##.###", 1.40129846e-45f, " 0.000"},
+    {"###.#####", 1.40129846e-45f, "  0.00000"},
+    {"#.###########", 1.40129846e-45f, "0.00000000000"},
+    {"#.############", 1.17549435e-38f, "0.000000000000"},
+    {"#.###########", 0.123456791f, "0.12345679104"},
+    {"#.###########", 16777215.0f, "% .16777215000E+08"},
+    {"#.############", 3.05175781e-05f, "0.000030517578"},
+    {"#.#############", 0.333333343f, "0.3333333432674"},
+    {"#.############", 12.5f, "%12.500000000000"},
+    {"##.############", -0.5f, "-0.500000000000"},
+    {"#####.#", 16777216.0f, "%16777216.0"},
+    {"#####.#", 16777218.0f, "%16777218.0"},
+    {"#####.#", 999999936.0f, "%999999936.0"},
+    {"#####.#", 9.99999898e+09f, "% 1000.0E+07"},
+    {"#####.#", 9.9999998e+10f, "% 1000.0E+08"},
+    {"#####.#", 1.00000002e+20f, "% 1000.0E+17"},
+    {"#####.#", -3.40282347e+38f, "%-3402.8E+35"},
+    {"#####.#", 1.40129846e-45f, "    0.0"},
+    {"#####.#", 0.0499999896f, "    0.0"},
+    {"#####.#", 0.949999988f, "    0.9"},
+    {"#####.#", 9999.9502f, "10000.0"},
+    {"#####.#", 99999.9375f, "99999.9"},
+    {"#########.#", 1e+09f, "%1000000000.0"},
+    {"#########.#", 1e+14f, "% 10000000.0E+07"},
+    {"#.#", 100000.0f, "% .1E+06"},
+    {"#.#", 99999.9609f, "% .1E+06"},
+    {"#.###", 100000.0f, "% .100E+06"},
+    {"#.##########", 1234567.12f, "% .1234567125E+07"},
+    {"##########.##########", 1234567.12f, "   1234567.1250000000"},
+    {"##", 12345678.0f, "% 1.E+07"},
+    {"###", 255.5f, "256"},
+    {"###", -0.400000006f, " -0"},
+    {"##.", 7.25f, " 7."},
+    {"########################################.#", 3.40282347e+38f,
+     " 340282346638528859811704183484516925440.0"},
+};
+
+TEST(FormatField, OtherPicturesAsBefore) {
+    for (const auto& c : kPictureCases) {
+        const float numbers[] = {c.x};
+        EXPECT_EQ(format_picture(c.picture, numbers), c.want) << c.picture << " " << c.x;
+    }
+    const float smallest[] = {1.40129846e-45f};  // every digit of the longest fraction
+    EXPECT_EQ(format_picture("#." + std::string(154, '#'), smallest),
+              "0.0000000000000000000000000000000000000000000014012984643248170709237295832899161312"
+              "802619418765157717570682838897910826858606014866381883621215820312500000");
+}
+
+// The C++ library's exact conversion, rounding halves to even, as a field of
+// 40 integer positions (wide enough for every float).
+std::string library_field(float x, int decimals) {
+    char buf[256];
+    const char* end = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<long double>(x)),
+                                    std::chars_format::fixed, decimals)
+                          .ptr;
+    std::string body = (x < 0 ? "-" : "") + std::string(buf, static_cast<std::size_t>(end - buf));
+    if (decimals == 0) body += '.';
+    return std::string(41 + decimals - body.size(), ' ') + body;
+}
+
+// A float is a half at `decimals` when its exact expansion there is 5 and
+// then zeros (the library rounds it to even, the field away from zero).
+bool half_at(float x, int decimals) {
+    const std::string all = library_field(x, 160);
+    const std::string rest = all.substr(all.find('.') + 1 + decimals);
+    return rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+}
+
+TEST(FormatField, AsTheLibraryOnRandomFloatsApartFromHalves) {
+    std::mt19937_64 rng(2024);
+    int halves = 0;
+    for (int i = 0; i < 200'000; ++i) {
+        float x = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+        if (i % 2)
+            x = std::ldexp(static_cast<float>(rng() % 100'000'000), -static_cast<int>(rng() % 30));
+        if (!std::isfinite(x) || x == 0) continue;
+        // up to 11 decimals by one road, and 150 (every digit) by the other
+        const int decimals = i % 5 == 0 ? 150 : static_cast<int>(rng() % 12);
+        if (half_at(x, decimals)) {
+            ++halves;
+            continue;
+        }
+        ASSERT_EQ(format_field(x, 40, decimals), library_field(x, decimals))
+            << std::hexfloat << x << " " << decimals;
+    }
+    EXPECT_GT(halves, 0);
 }
 
 TEST(FormatPicture, LiteralsAndFieldsInOrder) {
