@@ -13,6 +13,7 @@
 
 #include "core/error.hpp"
 #include "core/memory_files.hpp"
+#include "extended_arithmetic.hpp"
 
 namespace vc {
 namespace {
@@ -191,6 +192,10 @@ TEST(ReadLayerModel, FieldRules) {
         {"tiny values become zero", "T\r\nM\r\n1\r\n1e-60 0\r\n", "T", "M", 1, {0}, {0}},
     };
     for (const FileCase& c : cases) {
+        if (!vc::testing::extended_arithmetic() &&
+            std::string(c.what) == "the eighteenth digit lifts a count above the half") {
+            continue;  // the count is converted in extended precision
+        }
         Read r = read(c.bytes);
         SCOPED_TRACE(c.what);
         expect_same_with_notes(c.bytes, r);
@@ -394,6 +399,7 @@ TEST(FieldToSingle, DecimalsNearestTheHalfwayPointsGiveStrtofsFloat) {
 }
 
 TEST(FieldToCount, RoundsAsTheExtendedConversion) {
+    if (!vc::testing::extended_arithmetic()) GTEST_SKIP() << "no extended arithmetic here";
     const char* fields[] = {"2.5",
                             "3.5",
                             "-2.5",
