@@ -15,7 +15,10 @@ CMAKE_FLAGS ?=
 NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          libgtest-dev:/usr/include/gtest/gtest.h \
          libncurses-dev:/usr/include/ncursesw/curses.h \
-         tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE
+         tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE \
+         libcairo2-dev:/usr/include/cairo/cairo.h libcsv-dev:/usr/include/csv.h \
+         nlohmann-json3-dev:/usr/include/nlohmann/json.hpp python3:/usr/bin/python3 \
+         fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 .PHONY: run test build deps clean bench
 
