@@ -1,7 +1,9 @@
 #include "app/plot_command.hpp"
 
+#include <stdexcept>
+
+#include "app/draw_module.hpp"
 #include "app/read_sounding.hpp"
-#include "draw/picture.hpp"
 #include "host/output_files.hpp"
 
 namespace vc {
@@ -17,8 +19,20 @@ int run_plot(const PlotOptions& options, std::FILE* err) {
     load_contour_levels(levels);
     Sounding s;
     if (!read_sounding(options.file, levels, s, err)) return 1;
-    const std::string error =
-        write_files_whole({{options.output, draw_sounding(s, levels, *format)}});
+    std::string error;
+    const DrawFunctions* draw = draw_functions(error);
+    if (!draw) {
+        std::fprintf(err, "vescontour: plot: cannot load the drawing: %s\n", error.c_str());
+        return 1;
+    }
+    std::string bytes;
+    try {
+        bytes = draw->sounding(s, levels, *format);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(err, "vescontour: cannot draw %s: %s\n", options.output.c_str(), e.what());
+        return 1;
+    }
+    error = write_files_whole({{options.output, std::move(bytes)}});
     if (!error.empty()) {
         std::fprintf(err, "vescontour: cannot write %s\n", error.c_str());
         return 1;

@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "app/draw_module.hpp"
 #include "app/line_file.hpp"
 #include "app/read_sounding.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
-#include "draw/picture.hpp"
 #include "host/file_table.hpp"
 #include "host/output_files.hpp"
 #include "section/section.hpp"
@@ -179,6 +179,12 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         return 1;
     }
 
+    std::string error;
+    const DrawFunctions* draw = draw_functions(error);
+    if (!draw) {
+        std::fprintf(err, "vescontour: section: cannot load the drawing: %s\n", error.c_str());
+        return 1;
+    }
     std::vector<OutputFile> outputs;
     try {
         const SectionGrid grid = build_section_grid(stations);
@@ -190,7 +196,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         style.unit = unit;
         style.linear_depth = options.linear_depth;
         outputs.push_back(
-            {options.output, draw_section(stations, grid, lines, levels, style, *format)});
+            {options.output, draw->section(stations, grid, lines, levels, style, *format)});
         if (!options.geojson.empty()) {
             outputs.push_back({options.geojson, geojson_text(stations, lines, levels)});
         }
@@ -199,7 +205,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         std::fprintf(err, "vescontour: cannot draw %s: %s\n", options.output.c_str(), e.what());
         return 1;
     }
-    const std::string error = write_files_whole(outputs);
+    error = write_files_whole(outputs);
     if (!error.empty()) {
         std::fprintf(err, "vescontour: cannot write %s; nothing written\n", error.c_str());
         return 1;

@@ -1,11 +1,13 @@
 // The pictures: one sounding on log-log axes and the contoured section of a
 // line of soundings, each as the bytes of an SVG, PNG or PDF file drawn by
 // the same code.
+//
+// The drawing is built as a module of its own that the picture commands load
+// when they run (app/draw_module.hpp), so that cairo and what it pulls in
+// never load for the report or the interactive program.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/contours.hpp"
@@ -15,9 +17,6 @@
 namespace vc {
 
 enum class ImageFormat { svg, png, pdf };
-
-// The format named by the file's extension (.svg, .png, .pdf in any case).
-std::optional<ImageFormat> image_format_of(std::string_view path);
 
 // Resistivity across, depth downward, both logarithmic: the layered model as
 // a staircase, the profile through its points, the levels as faint lines and
@@ -43,4 +42,20 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                          const std::vector<SectionLine>& lines, const ContourLevels& levels,
                          const SectionStyle& style, ImageFormat format);
 
+// What the module hands its loader. A failure inside a drawing throws
+// std::runtime_error.
+struct DrawFunctions {
+    int version;  // kDrawVersion of the module's build
+    std::string (*sounding)(const Sounding&, const ContourLevels&, ImageFormat);
+    std::string (*section)(const std::vector<Station>&, const SectionGrid&,
+                           const std::vector<SectionLine>&, const ContourLevels&,
+                           const SectionStyle&, ImageFormat);
+};
+
+// Changes whenever DrawFunctions or a type it takes changes.
+inline constexpr int kDrawVersion = 1;
+
 }  // namespace vc
+
+// The module's one exported symbol.
+extern "C" const vc::DrawFunctions* vescontour_draw_functions();

@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/draw_module.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
 #include "core/sounding.hpp"
@@ -392,6 +393,32 @@ TEST_F(Pictures, PlotWritesEachFormatOrNamesWhatFailed) {
                          "vescontour: cannot write " + out("none/q.svg") +
                          ": No such file or directory\n");
     EXPECT_EQ(listing(), before);
+}
+
+TEST(ImageFormat, FollowsTheExtensionInAnyCase) {
+    EXPECT_EQ(image_format_of("a.svg"), ImageFormat::svg);
+    EXPECT_EQ(image_format_of("dir.d/A.PNG"), ImageFormat::png);
+    EXPECT_EQ(image_format_of("x.Pdf"), ImageFormat::pdf);
+    for (const char* bad : {"a.bmp", "svg", "a.svg.txt", "dir.svg/out", "a.", ""}) {
+        EXPECT_EQ(image_format_of(bad), std::nullopt) << bad;
+    }
+}
+
+TEST(DrawModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
+    const std::string missing = "/nonexistent/vescontour-draw.so";
+    const std::string not_module = std::string(VC_SOURCE_DIR) + "/examples/line4.csv";
+    std::string error;
+    EXPECT_EQ(load_draw_functions({missing, not_module}, error), nullptr);
+    EXPECT_NE(error.find(not_module), std::string::npos) << error;
+    EXPECT_EQ(load_draw_functions({}, error), nullptr);
+    EXPECT_EQ(error, "no module to load");
+
+    const std::vector<std::string> paths = draw_module_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.back(), VC_DRAW_BUILT);
+    const DrawFunctions* draw = load_draw_functions({missing, paths.back()}, error);
+    ASSERT_NE(draw, nullptr) << error;
+    EXPECT_EQ(draw->version, kDrawVersion);
 }
 
 }  // namespace

@@ -89,15 +89,6 @@ void expect_svg(const std::string& bytes) {
     fs::remove(path);
 }
 
-TEST(ImageFormat, FollowsTheExtensionInAnyCase) {
-    EXPECT_EQ(image_format_of("a.svg"), ImageFormat::svg);
-    EXPECT_EQ(image_format_of("dir.d/A.PNG"), ImageFormat::png);
-    EXPECT_EQ(image_format_of("x.Pdf"), ImageFormat::pdf);
-    for (const char* bad : {"a.bmp", "svg", "a.svg.txt", "dir.svg/out", "a.", ""}) {
-        EXPECT_EQ(image_format_of(bad), std::nullopt) << bad;
-    }
-}
-
 TEST(DrawSounding, SvgPngAndPdfFromOneDrawing) {
     ContourLevels levels;
     load_contour_levels(levels);
