@@ -1,5 +1,6 @@
 # make run   configure, build, and run the program on the bundled examples
 # make test  configure, build, and pass every test
+# make pictures  redraw the README's pictures in doc/
 # make fuzz      build the fuzz targets with clang and run each FUZZ_SECONDS (60)
 # make sanitize  build with clang, ASan and UBSan in build-asan and pass the tests
 # make valgrind  the program and the tests under valgrind's memcheck
@@ -20,7 +21,7 @@ NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          nlohmann-json3-dev:/usr/include/nlohmann/json.hpp python3:/usr/bin/python3 \
          fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
-.PHONY: run test build deps clean bench
+.PHONY: run test build deps clean bench pictures
 
 # $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
 # absent (FILE may be a pattern), or prints the apt-get line when not root.
@@ -62,6 +63,11 @@ run: build
 	else \
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
+
+# The README's pictures: one example sounding, and the section of the example line.
+pictures: build
+	$(BUILD)/vescontour_pictures plot examples/drive_c/LINE4/L4S05.LYR doc/plot-l4s05.svg
+	$(BUILD)/vescontour_pictures section examples/line4.csv doc/section-line4.svg
 
 # Speed of the batch road for a short, a long and a very long sounding.
 bench: deps
