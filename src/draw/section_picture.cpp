@@ -195,11 +195,23 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         }
         cairo_restore(cr);
 
-        // The ground line and the stations on it.
+        // The ground line and the stations on it. Straight in elevation, it
+        // bends on the logarithmic axis: drawn in short steps to follow the
+        // fill's edge.
         cairo_set_source_rgb(cr, 0.45, 0.25, 0.05);
         cairo_set_line_width(cr, 2.5);
         cairo_new_path(cr);
-        for (const Station& s : stations) cairo_line_to(cr, px(s.position), py(s.position, 0));
+        for (std::size_t i = 0; i < stations.size(); ++i) {
+            const double b = stations[i].position;
+            if (i > 0) {
+                const double a = stations[i - 1].position;
+                for (int k = 1; k < 64; ++k) {
+                    const double x = a + (b - a) * k / 64;
+                    cairo_line_to(cr, px(x), py(x, 0));
+                }
+            }
+            cairo_line_to(cr, px(b), py(b, 0));
+        }
         cairo_stroke(cr);
         for (const Station& s : stations) {
             const double sx = px(s.position), sy = py(s.position, 0);
