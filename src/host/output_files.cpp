@@ -10,36 +10,69 @@
 
 namespace vc {
 
+int OutputOs::create_temporary(std::string& path, int& fd) {
+    fd = ::mkstemp(path.data());
+    if (fd < 0) return errno;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+}
+
+int OutputOs::write_all(int fd, const char* bytes, std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+        const ssize_t w = ::write(fd, bytes + done, n - done);
+        if (w < 0 && errno != EINTR) return errno;
+        if (w > 0) done += static_cast<std::size_t>(w);
+    }
+    return 0;
+}
+
+int OutputOs::close(int fd) {
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+bool OutputOs::is_directory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int OutputOs::rename(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void OutputOs::remove(const std::string& path) {
+    ::unlink(path.c_str());
+}
+
+OutputOs& system_output_os() {
+    static OutputOs os;
+    return os;
+}
+
 namespace {
 
 std::string failure(const std::string& path, int errno_value) {
     return path + ": " + std::strerror(errno_value);
 }
 
-// Writes bytes to a new temporary file beside path; returns its name, or
-// sets error.
-std::string write_temporary(const OutputFile& file, std::string& error) {
+// Writes the file under a new temporary name beside it; returns that name,
+// or sets error.
+std::string write_temporary(const OutputFile& file, OutputOs& os, std::string& error) {
     const std::size_t slash = file.path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
     std::string temp = dir + "." + base + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    int fd = -1;
+    int e = os.create_temporary(temp, fd);
     if (fd < 0) {
-        error = failure(file.path, errno);
+        error = failure(file.path, e);
         return {};
     }
-    // The permissions a file created the ordinary way would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    int e = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
-    for (std::size_t done = 0; e == 0 && done < file.bytes.size();) {
-        const ssize_t n = ::write(fd, file.bytes.data() + done, file.bytes.size() - done);
-        if (n < 0 && errno != EINTR) e = errno;
-        if (n > 0) done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && e == 0) e = errno;
+    if (e == 0) e = os.write_all(fd, file.bytes.data(), file.bytes.size());
+    const int closed = os.close(fd);
+    if (e == 0) e = closed;
     if (e != 0) {
-        ::unlink(temp.c_str());
+        os.remove(temp);
         error = failure(file.path, e);
         return {};
     }
@@ -48,22 +81,24 @@ std::string write_temporary(const OutputFile& file, std::string& error) {
 
 }  // namespace
 
-std::string write_files_whole(const std::vector<OutputFile>& files) {
+std::string write_files_whole(const std::vector<OutputFile>& files, OutputOs& os) {
     std::vector<std::string> temps;
     std::string error;
     for (const OutputFile& f : files) {
-        temps.push_back(write_temporary(f, error));
+        if (os.is_directory(f.path)) error = failure(f.path, EISDIR);
+        if (!error.empty()) break;
+        temps.push_back(write_temporary(f, os, error));
         if (!error.empty()) break;
     }
     for (std::size_t i = 0; error.empty() && i < files.size(); ++i) {
-        if (std::rename(temps[i].c_str(), files[i].path.c_str()) != 0) {
-            error = failure(files[i].path, errno);
+        if (const int e = os.rename(temps[i], files[i].path); e != 0) {
+            error = failure(files[i].path, e);
         } else {
             temps[i].clear();
         }
     }
     for (const std::string& t : temps) {
-        if (!t.empty()) ::unlink(t.c_str());
+        if (!t.empty()) os.remove(t);
     }
     return error;
 }
