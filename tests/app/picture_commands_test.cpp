@@ -352,25 +352,30 @@ TEST_F(Pictures, UsageErrorsWriteNothing) {
 // outputs is written: the old ones stay and no temporary is left.
 TEST_F(Pictures, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
-    const std::string old_json = file("s.geojson", "old");
+    const std::string old_picture = file("s.svg", "old"), old_json = file("s.geojson", "old");
     fs::create_directories(dir_ / "taken.svg");
+    fs::create_directories(dir_ / "taken.xyz");
     struct Case {
-        std::string output;
-        std::string reason;
+        std::string output, xyz;
+        std::string failing, reason;
     };
     const Case cases[] = {
-        {out("no/such/dir/s.svg"), "No such file or directory"},
-        {out("taken.svg"), "Is a directory"},
+        {out("no/such/dir/s.svg"), out("s.xyz"), out("no/such/dir/s.svg"),
+         "No such file or directory"},
+        {out("taken.svg"), out("s.xyz"), out("taken.svg"), "Is a directory"},
+        // The last output in the way: the picture and the GeoJSON stay old too.
+        {old_picture, out("taken.xyz"), out("taken.xyz"), "Is a directory"},
     };
     for (const Case& c : cases) {
         SectionOptions o = files({a, b}, c.output);
         o.geojson = old_json;
-        o.xyz = out("s.xyz");
+        o.xyz = c.xyz;
         const std::set<std::string> before = listing();
         EXPECT_EQ(run_section(o, err_), 1);
-        EXPECT_EQ(err(),
-                  "vescontour: cannot write " + c.output + ": " + c.reason + "; nothing written\n");
+        EXPECT_EQ(err(), "vescontour: cannot write " + c.failing + ": " + c.reason +
+                             "; nothing written\n");
         EXPECT_EQ(listing(), before);
+        EXPECT_EQ(read_file(old_picture), "old");
         EXPECT_EQ(read_file(old_json), "old");
     }
 }
