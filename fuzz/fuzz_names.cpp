@@ -1,6 +1,7 @@
 // Arbitrary names through name cleaning, DOS wildcard matching, DOS path
 // splitting and case-insensitive matching against a directory's names, with
-// invariants each must keep. Nothing here touches the file system.
+// invariants each must keep, also with components listed from host names.
+// Nothing here touches the file system.
 //
 // The input is split at NUL bytes: the first piece is the pattern, the second
 // the name, the third the DOS path, and every further piece one entry of the
@@ -136,12 +137,14 @@ class ListedOs : public vc::HostOs {
 };
 
 // A resolved path stays on its drive: below the drive's directory, one
-// existing name per component, never "." or "..".
-void check_resolve(const std::vector<vc::HostEntry>& names, std::string_view path) {
+// existing name per component, never "." or "..", and a component listed from
+// a host name is that name.
+void check_resolve(const std::vector<vc::HostEntry>& names, std::string_view path,
+                   const vc::ListedNames& listed) {
     ListedOs os(names);
     vc::Drives drives(os);
     drives.map('C', "/drive-c");
-    const vc::HostPath found = vc::resolve_dos_path(drives, path);
+    const vc::HostPath found = vc::resolve_dos_path(drives, path, listed);
     if (found.error != 0) {
         check(found.path.empty(), "a failed resolution with a path");
         return;
@@ -156,9 +159,11 @@ void check_resolve(const std::vector<vc::HostEntry>& names, std::string_view pat
         rest.remove_prefix(1);  // the slash
         const std::string_view part = rest.substr(0, rest.find('/'));
         check(!part.empty() && part != "." && part != "..", "a path that climbs or stays");
-        bool listed = false;
-        for (const vc::HostEntry& e : names) listed = listed || e.name == part;
-        check(listed, "a path through a name that is not there");
+        bool there = false;
+        for (const vc::HostEntry& e : names) there = there || e.name == part;
+        check(there, "a path through a name that is not there");
+        if (parts < listed.size() && !listed[parts].empty())
+            check(part == listed[parts], "a listed component found another name");
         rest.remove_prefix(part.size());
         ++parts;
     }
@@ -194,6 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const std::optional<vc::DosPath> p = vc::split_dos_path(path)) {
         for (std::string_view c : p->components) check_match_host_name(entries, c);
     }
-    check_resolve(entries, path);
+    check_resolve(entries, path, {});
+    // The same path with its components listed from the directory's names,
+    // the way the menus remember them.
+    vc::ListedNames listed;
+    for (const vc::HostEntry& e : entries) listed.push_back(e.name);
+    check_resolve(entries, path, listed);
     return 0;
 }

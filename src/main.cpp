@@ -18,7 +18,14 @@ int interactive(const vc::CommandLine& line) {
     vc::Drives drives;
     for (const vc::DriveMapping& m : line.drives) drives.map(m.letter, m.directory);
     vc::FileTable files(drives);
-    std::unique_ptr<vc::PrinterPort> printer = vc::make_printer_port(line.printer);
+    // A destination that cannot print is refused before the first screen.
+    const std::string refused = vc::check_printer_destination(line.printer, line.printer_timeout);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "vescontour: printer %s: %s\n", line.printer.c_str(), refused.c_str());
+        return 2;
+    }
+    std::unique_ptr<vc::HostPrinterPort> printer =
+        vc::make_printer_port(line.printer, line.printer_timeout);
     vc::Screen screen;
     vc::ProgramEnd end{};
     try {
@@ -33,10 +40,22 @@ int interactive(const vc::CommandLine& line) {
         std::fprintf(stderr, "vescontour: %s; ending the run\n", e.what());
         return 1;
     }
-    if (end.printer_error != 0) {
-        std::fprintf(stderr, "vescontour: printer %s: %s (error %d)\n", line.printer.c_str(),
-                     std::string(vc::error_text(end.printer_error)).c_str(), end.printer_error);
-        if (end.status == 0) end.status = end.printer_error;
+    // The printer's failure, with what the spooler said and where the run's
+    // bytes were saved; the error trap showed only the number.
+    const vc::PrinterFailure& failure = printer->failure();
+    const int number = end.printer_error != 0 ? end.printer_error : failure.number;
+    if (number != 0) {
+        std::string said = failure.message.empty() ? "" : ": " + failure.message;
+        std::fprintf(stderr, "vescontour: printer %s: %s (error %d)%s\n", line.printer.c_str(),
+                     std::string(vc::error_text(number)).c_str(), number, said.c_str());
+        if (end.status == 0) end.status = number;
+    }
+    if (!failure.saved_file.empty()) {
+        std::fprintf(stderr, "vescontour: the %zu bytes printed in this run are saved in %s\n",
+                     failure.saved_bytes, failure.saved_file.c_str());
+    } else if (!failure.save_error.empty()) {
+        std::fprintf(stderr, "vescontour: the %zu bytes printed in this run are lost: %s\n",
+                     failure.saved_bytes, failure.save_error.c_str());
     }
     return end.status;
 }

@@ -1,5 +1,7 @@
 #include "app/cli.hpp"
 
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "core/text.hpp"
@@ -43,6 +45,19 @@ std::string printer_error(const std::string& dest) {
     return {};
 }
 
+// A number of seconds above 0 and at most a day.
+std::string parse_timeout(const std::string& value, double& out) {
+    char* end = nullptr;
+    const double seconds = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
+        seconds > 86400) {
+        return "--printer-timeout wants a number of seconds above 0 and at most 86400, not '" +
+               value + "'";
+    }
+    out = seconds;
+    return {};
+}
+
 }  // namespace
 
 ParseResult parse_command_line(const std::vector<std::string>& args) {
@@ -76,6 +91,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
         } else if (auto printer = option_value(args, i, "--printer", r.error)) {
             r.error = printer_error(*printer);
             line.printer = *printer;
+        } else if (auto timeout = option_value(args, i, "--printer-timeout", r.error)) {
+            r.error = parse_timeout(*timeout, line.printer_timeout);
         } else if (r.error.empty()) {
             r.error = "unknown option '" + a + "'";
         }
@@ -108,7 +125,11 @@ Options:
                       drive C is the current directory unless given
   --printer DEST      where the printer's bytes go: a file (appended to), a
                       character device (written raw), or lp / lp:QUEUE to
-                      spool through the system's lp; default lpt1.txt
+                      spool through the system's lp; default lpt1.txt;
+                      checked before the program starts
+  --printer-timeout SECONDS
+                      how long the printer may take to accept a byte
+                      before error 24 (device timeout); default 30
   -h, --help          show this help and exit
   --version           show the version and exit
 

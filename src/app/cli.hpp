@@ -16,6 +16,7 @@ struct CommandLine {
     Command command = Command::Interactive;
     std::vector<DriveMapping> drives;  // in the order given; a later one for a letter wins
     std::string printer = "lpt1.txt";
+    double printer_timeout = 30.0;   // seconds a printed byte may wait before error 24
     std::vector<std::string> files;  // for report
 };
 

@@ -96,14 +96,14 @@ void place_cursor(Screen& screen, int i, int top_row, int rows_per_column) {
     place_entry(screen, i, top_row, rows_per_column, 0);
 }
 
-void pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen,
-                    const NameList& entries, int count) {
+int pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen, const NameList& entries,
+                   int count) {
     ModuleScope guard(Module::DRCT, "pick_from_menu");
     screen.set_colours(colour::white, colour::blue);
     if (count <= 0) {
         screen.write_line(" no files exist");
         chosen.clear();
-        return;
+        return 0;
     }
     Menu menu(screen, entries, count);
     menu.draw_entries();
@@ -130,7 +130,7 @@ void pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen,
             target = count;
         } else if (k == 13) {
             chosen = entries.at(current);
-            return;
+            return current;
         } else {
             continue;
         }

@@ -13,14 +13,16 @@ namespace vc {
 
 // Shows entries 1 .. count, highlight on entry 1, and reads keys until Enter.
 // chosen becomes a copy of the entry under the highlight, or the empty text
-// (after " no files exist" at the cursor) when there are no entries.
+// (after " no files exist" at the cursor) when there are no entries. Returns
+// the number of the chosen entry, 0 when there are none, so that the caller
+// can find the host name the entry was made from.
 //
 // Up to 126 entries the columns stand where the original program put them.
 // Longer lists show six columns at a time and scroll sideways by whole
 // columns when the highlight leaves them. A name is shown by its first 12
 // characters; chosen gets all of it.
-void pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen,
-                    const NameList& entries, int count);
+int pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen, const NameList& entries,
+                   int count);
 
 // Moves the cursor to the first character position of entry i.
 void place_cursor(Screen& screen, int i, int top_row, int rows_per_column);

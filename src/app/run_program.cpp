@@ -13,6 +13,7 @@ namespace {
 void print_report(Screen& screen, PrinterChannel& printer, const Sounding& s) {
     ModuleScope scope(Module::Main, "print_report");
     clear_screen(screen);
+    screen.show_now();  // blank while the printer takes the report
     write_report(printer, s.model.title, s.model.unit, s.picks, s.profile);
 }
 
@@ -33,13 +34,17 @@ void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChann
                 state.first_time_flag = 0;
                 if (state.chosen_entry == "DONE") {
                     clear_screen(host.screen);
+                    // What a terminal without an alternate screen keeps.
+                    host.screen.show_now();
                     return;
                 }
                 if (state.chosen_entry == "CHANGE DRIVE") break;
                 state.file_number = host.files.lowest_free();
                 const std::string path =
                     state.drive_letter + ":\\" + state.data_directory + "\\" + state.chosen_entry;
-                trap.covered([&] { host.files.open(state.file_number, path); });
+                // The directory and the name stand for the entries they were listed from.
+                const ListedNames listed{state.data_directory_host_name, state.chosen_host_name};
+                trap.covered([&] { host.files.open(state.file_number, path, listed); });
                 read_layer_model(host.files, state.file_number, s.model, covered_group);
                 trap.covered([&] { build_profile(s.model, s.profile); });
                 trap.covered([&] { pick_contours(s.profile, levels, s.picks); });

@@ -11,6 +11,9 @@ namespace vc {
 struct RunState {
     std::string drive_letter;
     std::string data_directory;
+    // The host name the data directory was listed from: the directory entered
+    // for the sounding list (empty: found by data_directory itself).
+    std::string data_directory_host_name;
     // -1 after every error the trap handles and after a drive was reported as
     // not found; 76 while a path-not-found error waits to be reported.
     std::int16_t drive_error_flag = 0;
@@ -20,6 +23,9 @@ struct RunState {
     NameList sounding_list;
     int sounding_count = 0;
     std::string chosen_entry;
+    // The host name the chosen entry was listed from: the file opened (empty
+    // for CHANGE DRIVE and DONE).
+    std::string chosen_host_name;
     std::int16_t file_number = 0;
 };
 

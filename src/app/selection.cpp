@@ -53,9 +53,11 @@ void select_drive(Selection& ui, RunState& state, NameList& directory_list) {
         int count = 0;
         find_entries(ui.drives, directory_list, count, state.drive_letter + ":\\*.*", 0);
         directory_list.set(++count, "CHANGE DRIVE");
-        pick_from_menu(screen, ui.keyboard, state.data_directory, directory_list, count);
+        const int chosen =
+            pick_from_menu(screen, ui.keyboard, state.data_directory, directory_list, count);
         if (state.data_directory == "CHANGE DRIVE") continue;
         state.data_directory = clean_name(state.data_directory);
+        state.data_directory_host_name = directory_list.host_name(chosen);
         return;
     }
 }
@@ -66,15 +68,17 @@ void select_sounding(Selection& ui, RunState& state) {
         std::string directory = state.data_directory;
         directory.erase(directory.find_last_not_of(' ') + 1);
         find_entries(ui.drives, state.sounding_list, state.sounding_count,
-                     state.drive_letter + ":\\" + directory + "\\*.lyr", 1);
+                     state.drive_letter + ":\\" + directory + "\\*.lyr", 1,
+                     {state.data_directory_host_name});
         sort_names(state.sounding_list, state.sounding_count);
         state.sounding_list.set(++state.sounding_count, "CHANGE DRIVE");
         state.sounding_list.set(++state.sounding_count, "DONE");
     }
     clear_screen(ui.screen);
     show_centred(ui.screen, 1, "  SELECT A SOUNDING  ");
-    pick_from_menu(ui.screen, ui.keyboard, state.chosen_entry, state.sounding_list,
-                   state.sounding_count);
+    const int chosen = pick_from_menu(ui.screen, ui.keyboard, state.chosen_entry,
+                                      state.sounding_list, state.sounding_count);
+    state.chosen_host_name = state.sounding_list.host_name(chosen);
 }
 
 void sort_names(NameList& e, int n) {

@@ -25,13 +25,17 @@ struct Selection {
 std::string read_drive_letter(Screen& screen, Keyboard& keyboard);
 
 // Asks for the drive letter, enters the drive's root, and lets the operator
-// pick the data directory. The directory list lives across calls.
+// pick the data directory, remembering the host name it was listed from. The
+// directory list lives across calls.
 void select_drive(Selection& ui, RunState& state, NameList& directory_list);
 
-// Builds the sounding list when first_time_flag is -1, then shows the menu.
+// Builds the sounding list when first_time_flag is -1, from the directory
+// entry the data directory was listed from, then shows the menu; the chosen
+// entry comes back with the host name it was listed from.
 void select_sounding(Selection& ui, RunState& state);
 
 // Sorts entries 1 .. n into ascending byte order: a two-ended selection sort.
+// Each name moves with its host name.
 void sort_names(NameList& entries, int n);
 
 }  // namespace vc

@@ -51,14 +51,14 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
 }
 
 void find_entries(const Drives& drives, NameList& entries, int& count, std::string_view pattern,
-                  int mode) {
+                  int mode, const ListedNames& listed) {
     ModuleScope scope(Module::DRCT, "find_entries");
     int n = 0;
     std::optional<DosPath> path = split_dos_path(pattern);
     if (path && !path->components.empty()) {
         std::string_view wildcard = path->components.back();
         path->components.pop_back();
-        HostPath dir = resolve_dos_directory(drives, path->letter, path->components);
+        HostPath dir = resolve_dos_directory(drives, path->letter, path->components, listed);
         std::vector<HostEntry> found;
         // A listing that fails part way keeps what it delivered, as a find
         // next that fails ends the list.
@@ -67,7 +67,7 @@ void find_entries(const Drives& drives, NameList& entries, int& count, std::stri
             if (e.name.empty() || e.name.front() == '.') continue;
             if (!dos_wildcard_match(wildcard, e.name)) continue;
             if (mode != 1 && !e.is_directory) continue;
-            entries.set(++n, clean_name(e.name));
+            entries.set(++n, clean_name(e.name), e.name);
         }
     }
     count = n;

@@ -24,10 +24,12 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 // Stores in entries 1 .. count the cleaned names that match the last component
 // of pattern (X:\*.* or X:\DIR\*.LYR) in its directory: with mode 1 every
 // entry, otherwise only directories (links followed). Names beginning with a
-// dot are hidden and never listed. Each stored name is its cleaned name alone;
-// the list grows as needed and entries above count are left as they were.
-// Raises nothing: a directory that cannot be found or read gives count 0.
+// dot are hidden and never listed. Each stored name is its cleaned name alone,
+// kept beside the host name it was made from; the list grows as needed and
+// entries above count are left as they were. The directories of the pattern
+// are found as resolve_dos_directory finds them, listed ones by their host
+// names. Raises nothing: a directory that cannot be found or read gives count 0.
 void find_entries(const Drives& drives, NameList& entries, int& count, std::string_view pattern,
-                  int mode);
+                  int mode, const ListedNames& listed = {});
 
 }  // namespace vc

@@ -29,6 +29,25 @@ int list_for_path(HostOs& os, const std::string& path, bool is_root, std::vector
     return is_root ? drive_root_error(e) : path_directory_error(e);
 }
 
+// A name that no path component may stand for, so that no path leaves its drive.
+bool stands_for_nothing(std::string_view name) {
+    return name.empty() || name == "." || name == ".." ||
+           name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
+}
+
+// Component i of a path among the names of its directory: its listed host
+// name if it has one, else by its text.
+std::optional<std::string> find_component(const std::vector<HostEntry>& names,
+                                          std::string_view component, const ListedNames& listed,
+                                          std::size_t i) {
+    if (i >= listed.size() || listed[i].empty()) return match_host_name(names, component);
+    if (stands_for_nothing(listed[i])) return std::nullopt;
+    for (const HostEntry& e : names) {
+        if (e.name == listed[i]) return e.name;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Drives::Drives(HostOs& os) : os_(&os) {
@@ -71,10 +90,7 @@ std::optional<DosPath> split_dos_path(std::string_view path) {
 
 std::optional<std::string> match_host_name(const std::vector<HostEntry>& names,
                                            std::string_view component) {
-    if (component.empty() || component == "." || component == ".." ||
-        component.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
-        return std::nullopt;
-    }
+    if (stands_for_nothing(component)) return std::nullopt;
     const std::string* best = nullptr;
     for (const HostEntry& e : names) {
         if (e.name == component) return e.name;
@@ -88,34 +104,34 @@ std::optional<std::string> match_host_name(const std::vector<HostEntry>& names,
 }
 
 HostPath resolve_dos_directory(const Drives& drives, std::string_view letter,
-                               const std::vector<std::string_view>& components) {
+                               const std::vector<std::string_view>& components,
+                               const ListedNames& listed) {
     const std::string* root = drives.directory(letter);
     if (root == nullptr) return {{}, err::path_not_found};
     HostPath at{*root, 0};
-    bool is_root = true;
-    for (std::string_view c : components) {
+    for (std::size_t i = 0; i < components.size(); ++i) {
         std::vector<HostEntry> names;
-        if (int n = list_for_path(drives.os(), at.path, is_root, names); n != 0) return {{}, n};
-        std::optional<std::string> found = match_host_name(names, c);
+        if (int n = list_for_path(drives.os(), at.path, i == 0, names); n != 0) return {{}, n};
+        std::optional<std::string> found = find_component(names, components[i], listed, i);
         if (!found) return {{}, err::path_not_found};
         at.path += "/" + *found;
-        is_root = false;
     }
     return at;
 }
 
-HostPath resolve_dos_path(const Drives& drives, std::string_view dos_path) {
+HostPath resolve_dos_path(const Drives& drives, std::string_view dos_path,
+                          const ListedNames& listed) {
     std::optional<DosPath> p = split_dos_path(dos_path);
     if (!p || p->components.empty()) return {{}, err::path_not_found};
     std::string_view name = p->components.back();
     p->components.pop_back();
-    HostPath dir = resolve_dos_directory(drives, p->letter, p->components);
+    HostPath dir = resolve_dos_directory(drives, p->letter, p->components, listed);
     if (dir.error != 0) return dir;
     std::vector<HostEntry> names;
     if (int n = list_for_path(drives.os(), dir.path, p->components.empty(), names); n != 0) {
         return {{}, n};
     }
-    std::optional<std::string> found = match_host_name(names, name);
+    std::optional<std::string> found = find_component(names, name, listed, p->components.size());
     if (!found) return {{}, err::file_not_found};
     return {dir.path + "/" + *found, 0};
 }

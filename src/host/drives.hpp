@@ -61,14 +61,25 @@ struct HostPath {
     int error = 0;
 };
 
+// The host names that the components of a DOS path were listed from in a
+// menu, by position below the root. A listed component stands for exactly
+// that host entry, which must still be there (a cleaned name differs from it:
+// Valley_2 is listed as VALLEY2); an empty name, or none, leaves the component
+// to be found by its text as match_host_name finds it. A listed name that is
+// "." or "..", or holds '/' or NUL, stands for nothing, whatever a directory
+// delivers.
+using ListedNames = std::vector<std::string>;
+
 // The directory named by the drive and the given components: 76 for an unmapped
 // letter or a component not found, 71/75 for a root that cannot be searched.
 // The last directory itself is not looked into: the caller lists it.
 HostPath resolve_dos_directory(const Drives& drives, std::string_view letter,
-                               const std::vector<std::string_view>& components);
+                               const std::vector<std::string_view>& components,
+                               const ListedNames& listed = {});
 
 // A whole DOS path to a file: as above for its directories, then 53 when the
 // last component names nothing in its directory.
-HostPath resolve_dos_path(const Drives& drives, std::string_view dos_path);
+HostPath resolve_dos_path(const Drives& drives, std::string_view dos_path,
+                          const ListedNames& listed = {});
 
 }  // namespace vc

@@ -40,9 +40,9 @@ void FileTable::open_host(std::int16_t number, const std::string& host_path) {
     files_[number] = std::make_unique<HostFile>(os(), fd);
 }
 
-void FileTable::open(std::int16_t number, const std::string& dos_path) {
+void FileTable::open(std::int16_t number, const std::string& dos_path, const ListedNames& listed) {
     if (number < 1 || is_open(number)) raise(err::bad_file_number);
-    HostPath p = resolve_dos_path(drives_, dos_path);
+    HostPath p = resolve_dos_path(drives_, dos_path, listed);
     if (p.error != 0) raise(p.error);
     open_host(number, p.path);
 }

@@ -50,10 +50,11 @@ class FileTable : public OpenFiles {
     void open_host(std::int16_t number, const std::string& host_path);
 
     // Opens the file of a DOS path (A:\DATA\S12.LYR) under number, its
-    // components found on the host ignoring letter case. Raises as open_host,
-    // and 76 for a drive that is not mapped, 71 for a drive whose directory is
+    // components found on the host ignoring letter case, or by the host names
+    // they were listed from (resolve_dos_path). Raises as open_host, and 76
+    // for a drive that is not mapped, 71 for a drive whose directory is
     // absent, 53 for a name that no host name matches.
-    void open(std::int16_t number, const std::string& dos_path);
+    void open(std::int16_t number, const std::string& dos_path, const ListedNames& listed = {});
 
     bool is_open(std::int16_t number) const { return files_.count(number) != 0; }
     ByteSource* file(std::int16_t number) override;

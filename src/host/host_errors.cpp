@@ -87,6 +87,7 @@ int printer_file_write_error(int e) {
 }
 
 int printer_device_write_error(int e, std::optional<int> status) {
+    if (e == ETIMEDOUT) return err::device_timeout;
     if (e == ENOSPC) return err::out_of_paper;
     if (status) {
         // The parallel port's status lines as the lp driver reads them: paper
@@ -96,6 +97,10 @@ int printer_device_write_error(int e, std::optional<int> status) {
         if (!(*status & LP_PERRORP)) return err::device_fault;
     }
     return err::device_io_error;
+}
+
+int printer_spool_error(int e) {
+    return e == ETIMEDOUT ? err::device_timeout : err::device_io_error;
 }
 
 }  // namespace vc

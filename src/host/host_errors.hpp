@@ -29,7 +29,12 @@ int printer_open_error(int errno_value);
 int printer_file_write_error(int errno_value);
 
 // A write to a printer device that failed; status is what LPGETSTATUS gave,
-// if the device answered it.
+// if the device answered it. ETIMEDOUT: the byte was not taken within the
+// printer timeout.
 int printer_device_write_error(int errno_value, std::optional<int> status);
+
+// Handing a byte to lp, or waiting for it to end, that failed (ETIMEDOUT for
+// the printer timeout).
+int printer_spool_error(int errno_value);
 
 }  // namespace vc

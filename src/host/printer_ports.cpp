@@ -2,16 +2,22 @@
 
 #include <fcntl.h>
 #include <linux/lp.h>
-#include <pthread.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 
 #include "core/cp437.hpp"
 #include "core/error.hpp"
@@ -23,40 +29,268 @@ namespace vc {
 
 namespace {
 
-// write(2) of all n bytes. SIGPIPE is held back meanwhile, so a reader that
-// went away is an EPIPE to report and not the end of the program. Returns 0
-// or the errno.
-int write_all(int fd, const char* p, std::size_t n) {
-    sigset_t pipe_only, saved, pending;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    sigpending(&pending);
-    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipe_only, &saved);
-    int result = 0;
+int to_milliseconds(double seconds) {
+    const double ms = std::ceil(seconds * 1000.0);
+    if (!(ms >= 1)) return 1;
+    return ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+long long now_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+// A reader that went away is then an EPIPE to report, not the end of the
+// program. Set once when a destination opens (not around every byte) and
+// left so: nothing else the program writes to is a pipe. Spawned commands
+// get the default back.
+void ignore_pipe_signal() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// One write(2) of the n bytes (at most one character, so a pipe takes all or
+// none) to a non-blocking descriptor. Only a destination that is full is
+// waited for, up to timeout_ms in all. Returns 0, the errno, or ETIMEDOUT.
+int hand_over(int fd, const char* p, std::size_t n, int timeout_ms) {
+    long long deadline = -1;
+    bool said_ready = false;
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            result = errno;
-            break;
+        const ssize_t w = ::write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
         }
-        if (w == 0) {
-            result = EIO;
-            break;
+        if (w == 0) return EIO;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return errno;
+        const long long now = now_ms();
+        if (deadline < 0) deadline = now + timeout_ms;
+        if (now >= deadline) return ETIMEDOUT;
+        const int left = static_cast<int>(std::min<long long>(deadline - now, INT_MAX));
+        if (said_ready) {
+            // Room announced and then refused (a driver without poll): no
+            // spinning, a short pause instead.
+            ::poll(nullptr, 0, std::min(left, 10));
+            said_ready = false;
+            continue;
         }
-        p += w;
-        n -= static_cast<std::size_t>(w);
+        pollfd room{fd, POLLOUT, 0};
+        const int r = ::poll(&room, 1, left);
+        if (r < 0 && errno != EINTR) return errno;
+        said_ready = r > 0;
     }
-    if (result == EPIPE && !was_pending) {
-        const timespec no_wait{};
-        sigtimedwait(&pipe_only, nullptr, &no_wait);  // the SIGPIPE this write raised
+    return 0;
+}
+
+// Waits up to timeout_ms for a child to end; false if it is still running.
+bool wait_for_exit(pid_t pid, int timeout_ms, int& status) {
+    const long long deadline = now_ms() + timeout_ms;
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return true;
+        if (r < 0 && errno != EINTR) {
+            status = -1;  // not ours to wait for: nothing is known of its end
+            return true;
+        }
+        const long long left = deadline - now_ms();
+        if (left <= 0) return false;
+        ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left, 10)));
     }
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void stop(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+bool ended_well(int status) {
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A command's words as one line: control bytes become blanks, runs of blanks
+// one, none at the ends.
+std::string one_line(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        const bool blank = static_cast<unsigned char>(c) < 32 || c == 127 || c == ' ';
+        if (blank) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::string read_back(int fd) {
+    if (fd < 0) return {};
+    char buf[2048];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    return n > 0 ? one_line(std::string(buf, static_cast<std::size_t>(n))) : std::string();
+}
+
+// Spawn attributes for a command: no signal blocked, SIGPIPE as by default.
+struct SpawnAttributes {
+    posix_spawnattr_t attr;
+    explicit SpawnAttributes(bool own_group) {
+        posix_spawnattr_init(&attr);
+        sigset_t none, pipe_only;
+        sigemptyset(&none);
+        sigemptyset(&pipe_only);
+        sigaddset(&pipe_only, SIGPIPE);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setsigdefault(&attr, &pipe_only);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (own_group) {
+            posix_spawnattr_setpgroup(&attr, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attr, flags);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attr); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+std::vector<char*> argv_of(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The executable a command name runs, searched on PATH as posix_spawnp does;
+// empty when there is none.
+std::string find_on_path(const std::string& name) {
+    const char* env = std::getenv("PATH");
+    const std::string path = env != nullptr ? env : "/bin:/usr/bin";
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = path.find(':', start);
+        std::string dir = path.substr(start, colon == std::string::npos ? colon : colon - start);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (colon == std::string::npos) return {};
+        start = colon + 1;
+    }
+}
+
+struct CommandResult {
+    bool ended = false;  // false: it did not start, or not end in time
+    int status = -1;
+    std::string output;  // standard output and error, on one line
+};
+
+// Runs a command without a shell, its input empty, in the C locale so that
+// its answer reads the same everywhere.
+CommandResult run_command(const std::string& program, std::vector<std::string> args,
+                          int timeout_ms) {
+    CommandResult result;
+    const int out = ::memfd_create("vescontour-command", MFD_CLOEXEC);
+    if (out < 0) return result;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string v = *e;
+        if (v.rfind("LC_ALL=", 0) != 0 && v.rfind("LANGUAGE=", 0) != 0) env.push_back(v);
+    }
+    env.push_back("LC_ALL=C");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, out, 2);
+    SpawnAttributes attributes(false);
+    std::vector<char*> argv = argv_of(args);
+    std::vector<char*> envp = argv_of(env);
+    pid_t pid = -1;
+    const int rc =
+        posix_spawn(&pid, program.c_str(), &actions, &attributes.attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0) {
+        result.ended = wait_for_exit(pid, timeout_ms, result.status);
+        if (!result.ended) stop(pid);
+        result.output = read_back(out);
+    }
+    ::close(out);
     return result;
 }
 
+std::string reason(const std::string& what, int e) {
+    return what + ": " + std::strerror(e);
+}
+
+std::string check_path(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "it is a directory";
+        if (S_ISFIFO(st.st_mode)) {
+            // Opening it would give a reader that is already there the end of
+            // its input; whether one is reading shows at the first report.
+            if (::access(path.c_str(), W_OK) != 0) return reason("cannot write to it", errno);
+            return {};
+        }
+        const bool file = S_ISREG(st.st_mode);
+        const int fd = ::open(path.c_str(),
+                              O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (file ? O_APPEND : 0));
+        if (fd < 0) {
+            return reason(file ? "cannot append to it" : "the device does not open for writing",
+                          errno);
+        }
+        ::close(fd);
+        return {};
+    }
+    const int e = errno;
+    if (path.rfind("/dev/", 0) == 0) return reason("no such device", e);
+    if (e != ENOENT) return reason("cannot reach it", e);
+    // A file to create when the first report is printed.
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    if (::stat(dir.c_str(), &st) != 0) {
+        return errno == ENOENT ? "the directory " + dir + " does not exist"
+                               : reason("cannot reach the directory " + dir, errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return reason("cannot create a file in " + dir, errno);
+    }
+    return {};
+}
+
+std::string check_spooler(const std::optional<std::string>& queue, int timeout_ms) {
+    if (find_on_path("lp").empty()) return "lp is not installed (no lp command on the PATH)";
+    // Without a queue, lp's default; lpstat would have to guess it as lp does.
+    if (!queue || *queue == "all") return {};
+    const std::string lpstat = find_on_path("lpstat");
+    if (lpstat.empty()) return {};
+    // "-aQUEUE" as one word: a queue beginning with '-' is no option.
+    const CommandResult r = run_command(lpstat, {"lpstat", "-a" + *queue}, timeout_ms);
+    if (!r.ended) return {};  // it cannot tell
+    if (!ended_well(r.status)) {
+        return r.output.empty() ? "lpstat does not know the queue " + *queue : r.output;
+    }
+    if (r.output.find("not accepting") != std::string::npos) {
+        return "the queue does not accept jobs (" + r.output + ")";
+    }
+    return {};
+}
+
 }  // namespace
+
+PathPrinterPort::PathPrinterPort(std::string path, double timeout)
+    : path_(std::move(path)), timeout_ms_(to_milliseconds(timeout)) {}
 
 PathPrinterPort::~PathPrinterPort() {
     if (fd_ >= 0) ::close(fd_);
@@ -72,23 +306,20 @@ void PathPrinterPort::open() {
     }
     int fd;
     if (device_) {
-        // O_NONBLOCK only for the open, so that a FIFO nobody reads fails
-        // (ENXIO) instead of waiting; writes then wait for the printer.
+        // Non-blocking: a FIFO nobody reads fails the open (ENXIO) instead of
+        // waiting, and a write waits for the printer only up to the timeout.
         fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) {
-            int flags = ::fcntl(fd, F_GETFL);
-            if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-        }
     } else {
         fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     }
     if (fd < 0) raise(printer_open_error(errno));
     fd_ = fd;
+    ignore_pipe_signal();
 }
 
 void PathPrinterPort::write(std::uint8_t byte) {
     const char c = static_cast<char>(byte);
-    int e = write_all(fd_, &c, 1);
+    const int e = hand_over(fd_, &c, 1, timeout_ms_);
     if (e == 0) return;
     if (!device_) raise(printer_file_write_error(e));
     int status = 0;
@@ -107,50 +338,47 @@ void PathPrinterPort::close() {
     }
 }
 
+SpoolPrinterPort::SpoolPrinterPort(std::optional<std::string> queue, double timeout,
+                                   std::string save_directory)
+    : queue_(std::move(queue)),
+      timeout_ms_(to_milliseconds(timeout)),
+      save_directory_(std::move(save_directory)) {}
+
 std::vector<std::string> SpoolPrinterPort::arguments() const {
     if (!queue_) return {"lp"};
     return {"lp", "-d", *queue_};
 }
 
 SpoolPrinterPort::~SpoolPrinterPort() {
-    end_job(false);
+    end_lp(timeout_ms_);
+    if (messages_fd_ >= 0) ::close(messages_fd_);
 }
 
 void SpoolPrinterPort::open() {
     if (fd_ >= 0) return;
+    if (failure_.number != 0) raise(failure_.number);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) raise(printer_open_error(errno));
+    // Only our end waits up to the timeout; lp reads as it always does.
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    // lp's reasons for refusing a job are kept to be shown with the error.
+    if (messages_fd_ < 0) messages_fd_ = ::memfd_create("vescontour-lp", MFD_CLOEXEC);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     // lp's own messages ("request id is ...") would land on the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, pipe_only;
-    sigemptyset(&none);
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &pipe_only);
+    posix_spawn_file_actions_adddup2(&actions, messages_fd_ >= 0 ? messages_fd_ : 1, 2);
     // A group of its own: a Ctrl-C or hangup that ends the program leaves lp to
     // see the end of its input and print what it got.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
+    SpawnAttributes attributes(true);
     std::vector<std::string> args = arguments();
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = argv_of(args);
 
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "lp", &actions, &attr, argv.data(), environ);
+    int rc = posix_spawnp(&pid, "lp", &actions, &attributes.attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     ::close(fds[0]);
     if (rc != 0) {
         ::close(fds[1]);
@@ -158,45 +386,117 @@ void SpoolPrinterPort::open() {
     }
     fd_ = fds[1];
     pid_ = pid;
+    ignore_pipe_signal();
 }
 
 void SpoolPrinterPort::write(std::uint8_t byte) {
-    std::string out;
+    if (failure_.number != 0) raise(failure_.number);
+    char out[4];
+    std::size_t n = 1;
     if (byte < 128) {
-        out = static_cast<char>(byte);
+        out[0] = static_cast<char>(byte);
     } else {
-        append_utf8(out, cp437_char(byte));
+        std::string utf8;
+        append_utf8(utf8, cp437_char(byte));
+        n = utf8.copy(out, sizeof out);
     }
-    if (write_all(fd_, out.data(), out.size()) != 0) raise(err::device_io_error);
+    job_.append(out, n);
+    const int e = hand_over(fd_, out, n, timeout_ms_);
+    if (e == 0) return;
+    // A stalled lp is stopped at once; one that went away is given the time
+    // to end and say why.
+    end_lp(e == ETIMEDOUT ? 0 : timeout_ms_);
+    give_up(printer_spool_error(e));
 }
 
 void SpoolPrinterPort::close() {
-    end_job(true);
+    if (fd_ < 0 && pid_ < 0) return;
+    const int number = end_lp(timeout_ms_);
+    if (number != 0) give_up(number);
+    job_.clear();
 }
 
-void SpoolPrinterPort::end_job(bool report) {
+int SpoolPrinterPort::end_lp(int wait_ms) {
     if (fd_ >= 0) {
-        ::close(fd_);
+        ::close(fd_);  // the end of the job
         fd_ = -1;
     }
-    if (pid_ < 0) return;
-    pid_t pid = pid_;
+    if (pid_ < 0) return 0;
+    const pid_t pid = pid_;
     pid_ = -1;
     int status = 0;
-    pid_t r;
-    do {
-        r = ::waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    bool ok = r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (report && !ok) raise(err::device_io_error);
+    if (!wait_for_exit(pid, wait_ms, status)) {
+        stop(pid);
+        return printer_spool_error(ETIMEDOUT);
+    }
+    return ended_well(status) ? 0 : err::device_io_error;
 }
 
-std::unique_ptr<PrinterPort> make_printer_port(const std::string& destination) {
-    if (destination == "lp") return std::make_unique<SpoolPrinterPort>(std::nullopt);
-    if (destination.rfind("lp:", 0) == 0) {
-        return std::make_unique<SpoolPrinterPort>(destination.substr(3));
+void SpoolPrinterPort::give_up(int number) {
+    failure_.number = number;
+    failure_.message = read_back(messages_fd_);
+    save_job();
+    job_.clear();
+    job_.shrink_to_fit();
+    raise(number);
+}
+
+void SpoolPrinterPort::save_job() {
+    failure_.saved_bytes = job_.size();
+    if (job_.empty()) return;
+    char stamp[32];
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = std::string("vescontour-print-") + stamp +
+                                 (i > 0 ? "-" + std::to_string(i) : std::string()) + ".txt";
+        const std::string path = save_directory_ + "/" + name;
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            failure_.save_error = reason("cannot create " + path, errno);
+            return;
+        }
+        int e = 0;
+        for (std::size_t done = 0; done < job_.size() && e == 0;) {
+            const ssize_t w = ::write(fd, job_.data() + done, job_.size() - done);
+            if (w > 0) {
+                done += static_cast<std::size_t>(w);
+            } else if (w < 0 && errno != EINTR) {
+                e = errno;
+            }
+        }
+        if (::close(fd) != 0 && e == 0 && errno != EINTR) e = errno;
+        if (e != 0) {
+            ::unlink(path.c_str());
+            failure_.save_error = reason("cannot write " + path, e);
+            return;
+        }
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        failure_.saved_file = ec ? path : absolute.lexically_normal().string();
+        return;
     }
-    return std::make_unique<PathPrinterPort>(destination);
+    failure_.save_error = "no free file name in " + save_directory_;
+}
+
+std::unique_ptr<HostPrinterPort> make_printer_port(const std::string& destination, double timeout) {
+    if (destination == "lp") return std::make_unique<SpoolPrinterPort>(std::nullopt, timeout);
+    if (destination.rfind("lp:", 0) == 0) {
+        return std::make_unique<SpoolPrinterPort>(destination.substr(3), timeout);
+    }
+    return std::make_unique<PathPrinterPort>(destination, timeout);
+}
+
+std::string check_printer_destination(const std::string& destination, double timeout) {
+    if (destination == "lp") return check_spooler(std::nullopt, to_milliseconds(timeout));
+    if (destination.rfind("lp:", 0) == 0) {
+        return check_spooler(destination.substr(3), to_milliseconds(timeout));
+    }
+    return check_path(destination);
 }
 
 }  // namespace vc

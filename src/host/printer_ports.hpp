@@ -1,6 +1,7 @@
 // Where LPT1 goes on the host: a file (appended to), a device (written raw),
 // or the system's lp spooler (one run, one job). Every byte is handed to the
-// system at once, so a kill loses nothing already printed.
+// system at once, so a kill loses nothing already printed; a byte the
+// destination does not take within the printer timeout is error 24.
 #pragma once
 
 #include <sys/types.h>
@@ -15,13 +16,35 @@
 
 namespace vc {
 
+// Seconds a printed byte may wait for the destination when no timeout is given.
+inline constexpr double default_printer_timeout = 30.0;
+
+// What a failed destination has to tell after the run, beyond its number.
+struct PrinterFailure {
+    int number = 0;          // the error raised; 0 while nothing failed
+    std::string message;     // the spooler's own words, on one line
+    std::string saved_file;  // where the bytes of the run were saved, if they were
+    std::size_t saved_bytes = 0;
+    std::string save_error;  // why they could not be saved
+};
+
+// A destination of the host: a port that keeps its failure for the message
+// after the run.
+class HostPrinterPort : public PrinterPort {
+  public:
+    const PrinterFailure& failure() const { return failure_; }
+
+  protected:
+    PrinterFailure failure_;
+};
+
 // A path: a regular file, appended to and created on open; anything else that
 // exists (a character device, a FIFO) is a device, written raw. A missing path
 // under /dev/ is a device that is not there (68), any other missing path a
 // file to create.
-class PathPrinterPort : public PrinterPort {
+class PathPrinterPort : public HostPrinterPort {
   public:
-    explicit PathPrinterPort(std::string path) : path_(std::move(path)) {}
+    explicit PathPrinterPort(std::string path, double timeout = default_printer_timeout);
     ~PathPrinterPort() override;
     PathPrinterPort(const PathPrinterPort&) = delete;
     PathPrinterPort& operator=(const PathPrinterPort&) = delete;
@@ -34,6 +57,7 @@ class PathPrinterPort : public PrinterPort {
 
   private:
     std::string path_;
+    int timeout_ms_;
     int fd_ = -1;
     bool device_ = false;
 };
@@ -41,10 +65,14 @@ class PathPrinterPort : public PrinterPort {
 // The system's lp, found on PATH and started without a shell when the port
 // opens, its standard input the job; closing ends the job and waits for lp.
 // Bytes from 128 up go to lp as the UTF-8 of their code page 437 characters.
-class SpoolPrinterPort : public PrinterPort {
+// When lp fails, its message is kept and the job's bytes are saved to a new,
+// time-stamped file in save_directory, so that nothing printed is lost.
+class SpoolPrinterPort : public HostPrinterPort {
   public:
     // Without a queue, lp's default destination.
-    explicit SpoolPrinterPort(std::optional<std::string> queue) : queue_(std::move(queue)) {}
+    explicit SpoolPrinterPort(std::optional<std::string> queue,
+                              double timeout = default_printer_timeout,
+                              std::string save_directory = ".");
     ~SpoolPrinterPort() override;
     SpoolPrinterPort(const SpoolPrinterPort&) = delete;
     SpoolPrinterPort& operator=(const SpoolPrinterPort&) = delete;
@@ -58,15 +86,33 @@ class SpoolPrinterPort : public PrinterPort {
     std::vector<std::string> arguments() const;
 
   private:
-    void end_job(bool report);
+    // Ends lp's input and waits up to wait_ms for lp to end, stopping it
+    // after that; 0 when it ended well, otherwise the error number.
+    int end_lp(int wait_ms);
+    // Keeps lp's words and the job's bytes for the user, then raises number.
+    [[noreturn]] void give_up(int number);
+    void save_job();
 
     std::optional<std::string> queue_;
+    int timeout_ms_;
+    std::string save_directory_;
     int fd_ = -1;
+    int messages_fd_ = -1;  // lp's standard error
     pid_t pid_ = -1;
+    std::string job_;  // every byte lp was given in this run
 };
 
 // The port for a --printer destination: "lp" or "lp:QUEUE" spools, anything
 // else is a path.
-std::unique_ptr<PrinterPort> make_printer_port(const std::string& destination);
+std::unique_ptr<HostPrinterPort> make_printer_port(const std::string& destination,
+                                                   double timeout = default_printer_timeout);
+
+// Checks a --printer destination before the program starts: a file's
+// directory exists and the file can be appended to (it is not created here);
+// a device opens for writing; lp is on the PATH, and a named queue exists and
+// accepts jobs where lpstat can tell. Returns an empty text for a good
+// destination, otherwise the reason on one line.
+std::string check_printer_destination(const std::string& destination,
+                                      double timeout = default_printer_timeout);
 
 }  // namespace vc

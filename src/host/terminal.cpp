@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -16,7 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/cp437.hpp"
 
@@ -38,7 +42,7 @@ struct Restore {
 Restore g_restore;
 volatile sig_atomic_t g_active = 0;
 
-constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int handled_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 struct sigaction g_saved_actions[std::size(handled_signals)];
 
 extern "C" void on_fatal_signal(int sig) {
@@ -88,6 +92,66 @@ void restore_signal_handlers() {
     for (std::size_t i = 0; i < std::size(handled_signals); ++i) {
         sigaction(handled_signals[i], &g_saved_actions[i], nullptr);
     }
+}
+
+bool has_string(const char* name) {
+    const char* cap = tigetstr(const_cast<char*>(name));
+    return cap != nullptr && cap != reinterpret_cast<char*>(-1) && *cap != '\0';
+}
+
+// The screen is drawn by placing the cursor and clearing: a terminal that
+// cannot (TERM=dumb, a hard-copy one) would show jumbled text and take keys
+// blind. Asked of the terminal's description before anything is sent to it.
+void check_terminal_type() {
+    int status = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+        throw TerminalUnavailable("the terminal type is unknown");
+    }
+    const bool able = has_string("cup") && has_string("clear");
+    del_curterm(cur_term);
+    if (!able) {
+        throw TerminalUnavailable(
+            "a terminal that can place the cursor and clear the screen is needed");
+    }
+}
+
+// Ctrl-S and Ctrl-Q reach the program as keys instead of stopping and
+// starting the output. Made part of curses' program mode, so that it holds
+// after a suspension; ending the session gives back the modes it started with.
+void flow_control_off() {
+    termios modes{};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+}
+
+// The text in lines of at most width characters, broken at blanks where it
+// can be and inside a word too long for a line.
+std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
+    std::vector<std::string> out;
+    if (width == 0) return out;
+    std::string line;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t blank = std::min(text.find(' ', at), text.size());
+        std::string_view word = text.substr(at, blank - at);
+        at = blank + 1;
+        for (; word.size() > width; word.remove_prefix(width)) {
+            if (!line.empty()) out.push_back(std::exchange(line, {}));
+            out.emplace_back(word.substr(0, width));
+        }
+        if (word.empty()) continue;
+        if (line.empty()) {
+            line = word;
+        } else if (line.size() + 1 + word.size() <= width) {
+            line += ' ';
+            line += word;
+        } else {
+            out.push_back(std::exchange(line, std::string(word)));
+        }
+    }
+    if (!line.empty()) out.push_back(line);
+    return out;
 }
 
 // The PC's colour numbers 0 .. 7 as curses numbers them.
@@ -165,7 +229,7 @@ struct Terminal::State {
     short next_pair = 1;
 };
 
-Terminal::Terminal(const Screen& screen) : screen_(screen), state_(std::make_unique<State>()) {
+Terminal::Terminal(Screen& screen) : screen_(screen), state_(std::make_unique<State>()) {
     if (g_active) throw TerminalUnavailable("a terminal session is already running");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         throw TerminalUnavailable("standard input and output must be a terminal");
@@ -173,6 +237,7 @@ Terminal::Terminal(const Screen& screen) : screen_(screen), state_(std::make_uni
     // The character set only: numbers are written and read the same in every
     // locale.
     std::setlocale(LC_CTYPE, "");
+    check_terminal_type();
     g_restore.have_modes = tcgetattr(STDIN_FILENO, &g_restore.modes) == 0;
     // Ours before curses starts, so that curses leaves these signals to us.
     install_signal_handlers();
@@ -201,6 +266,8 @@ Terminal::Terminal(const Screen& screen) : screen_(screen), state_(std::make_uni
     curs_set(0);
     leaveok(stdscr, TRUE);
     if (has_colors()) start_color();
+    flow_control_off();
+    screen_.attach(this);
     refresh();
 }
 
@@ -213,7 +280,10 @@ Terminal::~Terminal() {
 
 void Terminal::draw_notice() {
     erase();
-    mvaddnstr(0, 0, notice, COLS);
+    const std::vector<std::string> rows = wrapped(notice, static_cast<std::size_t>(COLS));
+    for (std::size_t r = 0; r < rows.size() && r < static_cast<std::size_t>(LINES); ++r) {
+        mvaddnstr(static_cast<int>(r), 0, rows[r].c_str(), COLS);
+    }
     wnoutrefresh(stdscr);
 }
 
@@ -315,6 +385,7 @@ void Terminal::end_session(bool keep_screen) {
     State& s = *state_;
     if (!s.active) return;
     s.active = false;
+    screen_.attach(nullptr);
     endwin();
     g_active = 0;
     delscreen(s.curses);

@@ -1,7 +1,8 @@
 // The terminal: draws a Screen model with ncurses and reads the keyboard as
 // PC key texts. One session at a time; it owns the terminal from construction
 // until end_session or destruction, and gives it back on every way out,
-// SIGINT, SIGTERM and SIGHUP included.
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP included. While it runs, the terminal's
+// flow control is off, so that Ctrl-S and Ctrl-Q are keys like any other.
 #pragma once
 
 #include <memory>
@@ -13,7 +14,8 @@
 
 namespace vc {
 
-// There is no terminal to run on (standard input or output is not one).
+// There is no terminal to run on: standard input or output is not one, or its
+// type is unknown, or it cannot place the cursor and clear the screen.
 class TerminalUnavailable : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -26,10 +28,11 @@ class TerminalClosed : public std::runtime_error {
     TerminalClosed() : std::runtime_error("the terminal has closed") {}
 };
 
-class Terminal : public Keyboard {
+class Terminal : public Keyboard, public Display {
   public:
-    // Takes over the terminal of standard input and output and shows the screen.
-    explicit Terminal(const Screen& screen);
+    // Takes over the terminal of standard input and output and becomes the
+    // screen's display until the session ends.
+    explicit Terminal(Screen& screen);
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -37,6 +40,8 @@ class Terminal : public Keyboard {
     // Sends the cells that changed since the last call and rings the bells
     // sounded since. On a window smaller than 80 x 25 shows a notice instead.
     void refresh();
+    // The screen's request to be shown now.
+    void show(const Screen&) override { refresh(); }
 
     // Key reads draw the screen first. Keys typed while the window is too
     // small are dropped: the program waits until it can be seen.
@@ -53,7 +58,7 @@ class Terminal : public Keyboard {
     std::string take_key(bool wait);
     void draw_notice();
 
-    const Screen& screen_;
+    Screen& screen_;
     std::unique_ptr<State> state_;
 };
 

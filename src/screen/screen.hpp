@@ -27,6 +27,16 @@ inline constexpr int white = 7;
 inline constexpr std::uint8_t normal_attr = 0x17;     // white on blue
 inline constexpr std::uint8_t highlight_attr = 0x70;  // black on white
 
+class Screen;
+
+// What shows the screen to the operator: the terminal. It draws the screen
+// whenever the program waits for a key, and at once when asked to.
+class Display {
+  public:
+    virtual ~Display() = default;
+    virtual void show(const Screen& screen) = 0;
+};
+
 class Screen {
   public:
     static constexpr int rows = 25;
@@ -48,6 +58,14 @@ class Screen {
     void clear();
     // Sounds the bell; the terminal rings it.
     void bell();
+    // Has the display show the screen as it stands, before work during which
+    // the program reads no key (printing a report, ending after DONE), so that
+    // the operator sees what the program is doing.
+    void show_now() const {
+        if (display_.to) display_.to->show(*this);
+    }
+    // The display that shows this screen from now on, or nullptr for none.
+    void attach(Display* display) { display_.to = display; }
 
     const Cell& cell(int row, int col) const { return cells_[index(row, col)]; }
     std::uint8_t char_at(int row, int col) const { return cell(row, col).ch; }
@@ -77,6 +95,13 @@ class Screen {
     std::uint8_t attr_ = 0x07;
     unsigned long bells_ = 0;
     unsigned long long generation_ = 0;
+    // A copy of the screen, a snapshot, is shown nowhere.
+    struct DisplayLink {
+        Display* to = nullptr;
+        DisplayLink() = default;
+        DisplayLink(const DisplayLink&) {}
+        DisplayLink& operator=(const DisplayLink&) { return *this; }
+    } display_;
 };
 
 }  // namespace vc

@@ -10,6 +10,7 @@
 #include "core/error.hpp"
 #include "core/memory_files.hpp"
 #include "core/sounding.hpp"
+#include "host/directory_search.hpp"
 #include "host/temp_dir.hpp"
 #include "screen/scripted_keyboard.hpp"
 
@@ -18,17 +19,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the operator met, in order: "key" for each key read, "shown" or
+// "shown blank" for each time the screen was shown at once, "print" for the
+// start of each run of printed bytes.
+using Events = std::vector<std::string>;
+
+bool blank(const Screen& s) {
+    for (int r = 1; r <= Screen::rows; ++r) {
+        for (int c = 1; c <= Screen::cols; ++c) {
+            if (s.char_at(r, c) != ' ' || s.attr_at(r, c) != normal_attr) return false;
+        }
+    }
+    return true;
+}
+
 // Keys typed one after another; before each key is read the screen is kept as
-// the operator saw it, and an optional action changes the world.
-class Operator : public Keyboard {
+// the operator saw it, and an optional action changes the world. Also the
+// screen's display: what it is asked to show at once is kept too.
+class Operator : public Keyboard, public Display {
   public:
-    explicit Operator(Screen& screen) : screen_(screen) {}
+    explicit Operator(Screen& screen) : screen_(screen) { screen_.attach(this); }
+    ~Operator() override { screen_.attach(nullptr); }
     Operator& type(std::string key, std::function<void()> before = {}) {
         steps_.push_back({std::move(key), std::move(before)});
         return *this;
     }
     std::string read_key() override { return next_key(); }
+    void show(const Screen& s) override {
+        shown.push_back(s);
+        events.push_back(blank(s) ? "shown blank" : "shown");
+    }
     std::string next_key() override {
+        events.push_back("key");
         seen.push_back(screen_);
         if (steps_.empty()) throw KeyScriptExhausted();
         Step s = std::move(steps_.front());
@@ -36,7 +58,9 @@ class Operator : public Keyboard {
         if (s.before) s.before();
         return s.key;
     }
-    std::vector<Screen> seen;  // the screen at each key
+    std::vector<Screen> seen;   // the screen at each key
+    std::vector<Screen> shown;  // the screen each time it was shown at once
+    Events events;
 
   private:
     struct Step {
@@ -51,11 +75,17 @@ struct RecordingPrinter : PrinterPort {
     std::string bytes;
     int opens = 0, closes = 0;
     int fail_open = 0;
+    Events* events = nullptr;
     void open() override {
         if (fail_open) raise(fail_open);
         ++opens;
     }
-    void write(std::uint8_t b) override { bytes += static_cast<char>(b); }
+    void write(std::uint8_t b) override {
+        if (events != nullptr && (events->empty() || events->back() != "print")) {
+            events->push_back("print");
+        }
+        bytes += static_cast<char>(b);
+    }
     void close() override { ++closes; }
 };
 
@@ -132,9 +162,7 @@ class RunProgram : public ::testing::Test {
         std::vector<std::string> order;
         for (const auto& e : fs::directory_iterator(tmp.path())) {
             if (e.is_directory()) {
-                std::string n = e.path().filename().string();
-                n.erase(std::remove(n.begin(), n.end(), '_'), n.end());
-                order.push_back(n);
+                order.push_back(clean_name(e.path().filename().string()));
             }
         }
         for (const std::string& n : order) {
@@ -196,19 +224,68 @@ TEST_F(RunProgram, MainRoadPrintsTwoSoundingsAndEndsWithDone) {
     EXPECT_EQ(screen.attr_at(25, 80), normal_attr);
 }
 
+// The screens that last while the program works reach the display before the
+// work starts: the blank screen while a report prints, the cleared screen at
+// the end.
+TEST_F(RunProgram, LastingScreensAreShownBeforeTheWork) {
+    printer.events = &keys.events;
+    keys.type("c");
+    pick_directory("DATA");
+    keys.type("\r");                                // A.LYR
+    keys.type(extended_key(scan::end)).type("\r");  // DONE
+    EXPECT_EQ(run().status, 0);
+    ASSERT_GE(keys.events.size(), 6u);
+    // Enter on A.LYR, the blank screen, the report; End, Enter on DONE, the
+    // cleared screen; nothing was shown at once before.
+    const Events tail(keys.events.end() - 6, keys.events.end());
+    EXPECT_EQ(tail, (Events{"key", "shown blank", "print", "key", "key", "shown blank"}));
+    EXPECT_EQ(std::count(keys.events.begin(), keys.events.end() - 6, "key"),
+              static_cast<long>(keys.events.size() - 6));
+    EXPECT_EQ(keys.shown.back().to_string(), screen.to_string());
+}
+
 TEST_F(RunProgram, ChangeDriveRunsTheDriveSelectionAgain) {
     tmp.file("OLD_RUNS/Z.LYR", kA);
     keys.type("c");
     pick_directory("DATA");
     keys.type(extended_key(scan::end)).type(extended_key(scan::up)).type("\r");  // CHANGE DRIVE
     keys.type("C");
-    pick_directory("OLDRUNS");  // listed cleaned, not found on disk: no soundings
-    keys.type(extended_key(scan::right)).type("\r");  // DONE
+    pick_directory("OLDRUNS");                      // listed cleaned, opens OLD_RUNS
+    keys.type("\r");                                // Z.LYR
+    keys.type(extended_key(scan::end)).type("\r");  // DONE
     EXPECT_EQ(run().status, 0);
     const Screen& menu = keys.seen[keys.seen.size() - 2];
-    EXPECT_EQ(text_at(menu, 3, 1, 12), "CHANGE DRIVE");
-    EXPECT_EQ(text_at(menu, 3, 14, 4), "DONE");
-    EXPECT_EQ(printer.bytes, "");
+    EXPECT_EQ(text_at(menu, 3, 1, 5), "Z.LYR");
+    EXPECT_EQ(text_at(menu, 3, 14, 12), "CHANGE DRIVE");
+    EXPECT_EQ(text_at(menu, 3, 27, 4), "DONE");
+    EXPECT_EQ(printer.bytes, report_of(kA));
+}
+
+// Names the menus show cleaned: each stands for the host entry it was listed
+// from, two that clean alike each for its own.
+TEST_F(RunProgram, ListedEntriesOpenWhatTheyWereListedFrom) {
+    const std::string kC = "LINE 4 STATION 3\r\nM\r\n3\r\n3,40\r\n12,400\r\n60,4\r\n";
+    tmp.file("Valley_2/station_03.lyr", kA);
+    tmp.file("Valley_2/site_3.lyr", kB);
+    tmp.file("Valley_2/site 3.lyr", kC);
+    keys.type("c");
+    pick_directory("VALLEY2");
+    keys.type("\r");                                 // the first SITE3.LYR
+    keys.type(extended_key(scan::down)).type("\r");  // the second
+    keys.type(extended_key(scan::right)).type(extended_key(scan::right)).type("\r");  // STATION03
+    keys.type(extended_key(scan::end)).type("\r");                                    // DONE
+    const ProgramEnd end = run();
+    EXPECT_EQ(end.status, 0) << screen.to_string();
+
+    const Screen& menu = keys.seen[keys.seen.size() - 2];
+    EXPECT_EQ(text_at(menu, 3, 1, 13), "SITE3.LYR    ");
+    EXPECT_EQ(text_at(menu, 3, 14, 13), "SITE3.LYR    ");
+    EXPECT_EQ(text_at(menu, 3, 27, 13), "STATION03.LY ");  // the first 12 characters
+    EXPECT_EQ(text_at(menu, 3, 40, 12), "CHANGE DRIVE");
+    const std::string two = report_of(kB) + report_of(kC), other = report_of(kC) + report_of(kB);
+    const std::string station = report_of(kA);
+    EXPECT_TRUE(printer.bytes == two + station || printer.bytes == other + station)
+        << printer.bytes;
 }
 
 TEST_F(RunProgram, LetterWithoutADriveIsReportedThenAskedAgain) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/selection.hpp"
+#include "core/text.hpp"
 
 namespace vc {
 namespace {
@@ -48,6 +49,39 @@ TEST(SortNames, AnyShuffleEndsSorted) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(sorted_by_sort_names(names), want);
     }
+}
+
+TEST(SortNames, EachNameMovesWithItsHostName) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 100; ++round) {
+        const int n = static_cast<int>(rng() % 30);
+        NameList list;
+        std::vector<std::pair<std::string, std::string>> want;
+        for (int i = 1; i <= n; ++i) {
+            // Names that clean alike come from different host names.
+            const std::string name = std::string(1, static_cast<char>('A' + rng() % 4)) + ".LYR";
+            const std::string host =
+                std::string(1, static_cast<char>(name[0] + 32)) + "_" + std::to_string(i) + ".lyr";
+            list.set(i, name, host);
+            want.emplace_back(name, host);
+        }
+        sort_names(list, n);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (int i = 1; i <= n; ++i) {
+            if (i > 1) {
+                EXPECT_FALSE(name_less(list.at(i), list.at(i - 1)));
+            }
+            got.emplace_back(list.at(i), list.host_name(i));
+        }
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+    // An entry written anew forgets the host name an earlier filling left.
+    NameList list;
+    list.set(1, "A.LYR", "a_.lyr");
+    list.set(1, "DONE");
+    EXPECT_EQ(list.host_name(1), "");
 }
 
 }  // namespace

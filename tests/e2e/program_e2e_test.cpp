@@ -2,6 +2,7 @@
 // the printer file, the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -82,6 +83,26 @@ TEST_F(ProgramE2E, DriveDirectoryTwoSoundingsAndDone) {
     EXPECT_EQ(pane.text().find("SELECT"), std::string::npos) << pane.text();
 }
 
+TEST_F(ProgramE2E, NamesListedCleanedOpenTheirOwnEntries) {
+    write("field/Valley_2/station_03.lyr", kA);
+    Pane pane(program("--drive D=field"));
+    ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
+    pane.keys("d");
+    ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
+    EXPECT_TRUE(shows(pane, 3, 1, "VALLEY2", black, white));
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("SELECT A SOUNDING")) << pane.text();
+    EXPECT_TRUE(shows(pane, 3, 1, "STATION03.LY", black, white));
+    EXPECT_EQ(cells_text(pane.cells(), 3, 13, 1), " ");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for([&](Pane&) {
+        return printed() == batch("field/Valley_2/station_03.lyr");
+    })) << pane.text();
+    pane.keys("End");
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("status 0")) << pane.text();
+}
+
 TEST_F(ProgramE2E, DriveNotFoundThenAnotherLetter) {
     Pane pane(program());
     ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
@@ -143,6 +164,86 @@ TEST_F(ProgramE2E, ErrorEndingLeavesTheScreenReadable) {
     EXPECT_NE(shown.find("SELECT A SOUNDING"), std::string::npos) << shown;
     EXPECT_NE(shown.find("ERROR NUMBER  62"), std::string::npos) << shown;
     EXPECT_NE(shown.find("A.LYR"), std::string::npos) << shown;
+}
+
+// The program in a pane that records the terminal modes around it, with drive
+// C and the printer file of the fixture.
+class FramedProgramE2E : public ProgramE2E {
+  protected:
+    std::string args() const {
+        return "--drive C=" + (dir_ / "drive").string() + " --printer " +
+               (dir_ / "lpt.txt").string();
+    }
+};
+
+// A terminal the screen cannot be drawn on is refused before anything is sent
+// to it: one line, status 2, the modes as they were.
+TEST_F(FramedProgramE2E, TerminalsThatCannotShowTheScreenAreRefused) {
+    const struct {
+        std::string environment;
+        std::string message;
+    } cases[] = {
+        {"TERM=dumb", "a terminal that can place the cursor and clear the screen is needed"},
+        {"TERM=vc-no-such-terminal", "the terminal type is unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment);
+        fs::remove(dir_ / "after");
+        ProgramPane program(dir_, args(), c.environment);
+        ASSERT_TRUE(program.wait_for_status("2")) << program.pane().text();
+        EXPECT_TRUE(program.pane().text().starts_with("vescontour: " + c.message + "\nstatus 2\n"))
+            << program.pane().text();
+        EXPECT_TRUE(program.modes_restored());
+        EXPECT_FALSE(fs::exists(dir_ / "lpt.txt"));
+    }
+}
+
+// The number of bell bytes in the file.
+std::size_t bells(const fs::path& file) {
+    const std::string bytes = read_file(file);
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\a'));
+}
+
+// Ctrl-S and Ctrl-Q are keys like any other while the program runs: the drive
+// prompt beeps at each, and the screen is never frozen. Flow control is back
+// on after the end.
+TEST_F(FramedProgramE2E, CtrlSAndCtrlQAreKeys) {
+    ProgramPane program(dir_, args());
+    Pane& pane = program.pane();
+    ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
+    const fs::path sent = dir_ / "sent";
+    pane.tmux("pipe-pane -o -t t " + quoted("cat > " + sent.string()));
+    pane.keys("C-s");
+    EXPECT_TRUE(pane.wait_for([&](Pane&) { return bells(sent) == 1; })) << bells(sent);
+    pane.keys("C-q");
+    EXPECT_TRUE(pane.wait_for([&](Pane&) { return bells(sent) == 2; })) << bells(sent);
+    pane.keys("C-s");
+    pane.keys("c");  // shown at once: the output was not stopped
+    ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("SELECT A SOUNDING")) << pane.text();
+    pane.keys("End");
+    pane.keys("Enter");
+    ASSERT_TRUE(program.wait_for_status("0")) << pane.text();
+    EXPECT_TRUE(pane.wait_for([&](Pane&) { return bells(sent) == 3; })) << bells(sent);
+    EXPECT_TRUE(program.modes_restored());
+}
+
+// On a terminal without an alternate screen, what stays after DONE is the
+// cleared screen, not the menu.
+TEST_F(FramedProgramE2E, WithoutAnAlternateScreenDoneLeavesTheClearedScreen) {
+    ProgramPane program(dir_, args(), "", "set-option -g alternate-screen off \\;");
+    Pane& pane = program.pane();
+    ASSERT_TRUE(pane.wait_for_text("type letter of DISK DRIVE")) << pane.text();
+    pane.keys("c");
+    ASSERT_TRUE(pane.wait_for_text("SELECT THE DATA SUB-DIRECTORY")) << pane.text();
+    pane.keys("Enter");
+    ASSERT_TRUE(pane.wait_for_text("SELECT A SOUNDING")) << pane.text();
+    pane.keys("End");
+    pane.keys("Enter");
+    ASSERT_TRUE(program.wait_for_status("0")) << pane.text();
+    const std::string shown = pane.text();
+    EXPECT_EQ(shown.find_first_not_of(" \n"), shown.find("status 0")) << shown;
 }
 
 }  // namespace

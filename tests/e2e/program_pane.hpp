@@ -81,8 +81,11 @@ inline std::string layer_model(const std::string& title, const std::string& unit
 // the signal's number for a program killed by a signal).
 class ProgramPane {
   public:
-    ProgramPane(const fs::path& dir, const std::string& program_args)
-        : dir_(dir), pane_(command(dir, program_args)) {}
+    // environment: assignments put before the program (TERM=dumb); options:
+    // tmux commands for the pane, as Pane takes them.
+    ProgramPane(const fs::path& dir, const std::string& program_args,
+                const std::string& environment = "", const std::string& options = "")
+        : dir_(dir), pane_(command(dir, program_args, environment), 80, 25, options) {}
 
     Pane& pane() { return pane_; }
 
@@ -114,12 +117,15 @@ class ProgramPane {
     }
 
   private:
-    static std::string command(const fs::path& dir, const std::string& program_args) {
+    static std::string command(const fs::path& dir, const std::string& program_args,
+                               const std::string& environment) {
         const std::string d = dir.string();
-        const std::string inner =
-            "echo $$ > " + d + "/pid; exec " + std::string(VC_BINARY) + " " + program_args;
-        const std::string outer = "stty -g > " + d + "/before; sh -c " + quoted(inner) +
-                                  "; echo status $?; stty -g > " + d + "/after; sleep 600";
+        const std::string inner = "echo $$ > " + d + "/pid; exec env " + environment + " " +
+                                  std::string(VC_BINARY) + " " + program_args;
+        // No core file from the signals that leave one (SIGQUIT).
+        const std::string outer = "ulimit -c 0; stty -g > " + d + "/before; sh -c " +
+                                  quoted(inner) + "; echo status $?; stty -g > " + d +
+                                  "/after; sleep 600";
         return "sh -c " + quoted(outer);
     }
 

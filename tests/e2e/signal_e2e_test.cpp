@@ -1,7 +1,8 @@
 // The interactive program ended from outside: killed with SIGKILL in the
-// middle of a long report, and ended by SIGTERM or SIGHUP in a menu or in the
-// middle of a report. The printer is a FIFO that the test reads slowly, so the
-// program is caught while it waits for the printer.
+// middle of a long report, and ended by SIGTERM, SIGHUP or SIGQUIT in a menu or
+// in the middle of a report; and what the screen shows while it waits for the
+// printer. The printer is a FIFO that the test reads slowly, so the program is
+// caught while it waits for the printer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -159,8 +160,8 @@ TEST_F(SignalE2E, KillDuringALongReportLosesNoByteHandedToThePrinter) {
         << "what the printer got is not the beginning of the report";
 }
 
-TEST_F(SignalE2E, TerminationAndHangupInAMenuGiveTheTerminalBack) {
-    for (const int sig : {SIGTERM, SIGHUP}) {
+TEST_F(SignalE2E, TerminationHangupAndQuitInAMenuGiveTheTerminalBack) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(sig));
         TempDir run_dir("signal-menu");
         ProgramPane program(run_dir.path(), program_args(run_dir.path() / "lpt1.txt"));
@@ -174,8 +175,8 @@ TEST_F(SignalE2E, TerminationAndHangupInAMenuGiveTheTerminalBack) {
     }
 }
 
-TEST_F(SignalE2E, TerminationAndHangupDuringAReportGiveTheTerminalBackAndKeepThePrintedBytes) {
-    for (const int sig : {SIGTERM, SIGHUP}) {
+TEST_F(SignalE2E, TerminationHangupAndQuitDuringAReportGiveTheTerminalBackAndKeepThePrintedBytes) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(sig));
         TempDir run_dir("signal-report");
         const fs::path fifo = run_dir.path() / "printer.fifo";
@@ -194,6 +195,23 @@ TEST_F(SignalE2E, TerminationAndHangupDuringAReportGiveTheTerminalBackAndKeepThe
         EXPECT_LT(printer.received.size(), report_.size());
         EXPECT_EQ(report_.compare(0, printer.received.size(), printer.received), 0);
     }
+}
+
+// While the printer takes the report the operator sees the blank screen the
+// printing step leaves, not the menu the report was chosen from.
+TEST_F(SignalE2E, TheScreenIsBlankWhileTheSlowPrinterTakesTheReport) {
+    const fs::path fifo = dir_.path() / "printer.fifo";
+    SlowPrinter printer(fifo);
+    ASSERT_TRUE(printer.ok());
+    ProgramPane program(dir_.path(), program_args(fifo));
+    ASSERT_NO_FATAL_FAILURE(to_sounding_menu(program.pane()));
+    program.pane().keys("Enter");
+    ASSERT_TRUE(printer.read_slowly(1000)) << program.pane().text();
+    const auto blank = [](Pane& p) {
+        return p.text().find_first_not_of(" \n") == std::string::npos;
+    };
+    EXPECT_TRUE(program.pane().wait_for(blank)) << program.pane().text();
+    EXPECT_LT(printer.received.size(), report_.size()) << "the report was over";
 }
 
 }  // namespace

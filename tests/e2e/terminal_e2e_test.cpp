@@ -45,7 +45,8 @@ class TerminalE2E : public ::testing::Test {
     // A shell that saves the terminal modes, runs the demo and saves them again.
     std::string around_demo(const std::string& demo_args = "") {
         const std::string d = dir_.string();
-        return "sh -c " + quoted("stty -g > " + d + "/before; sh -c 'echo $$ > " + d +
+        // No core file from the signals that leave one (SIGQUIT).
+        return "sh -c " + quoted("ulimit -c 0; stty -g > " + d + "/before; sh -c 'echo $$ > " + d +
                                  "/pid; exec " + MENU_DEMO + " " + demo_args +
                                  "'; echo status $?; stty -g > " + d + "/after; sleep 600");
     }
@@ -131,6 +132,26 @@ TEST_F(TerminalE2E, SmallWindowShowsNoticeAndTheScreenComesBackWhole) {
     EXPECT_TRUE(modes_restored());
 }
 
+// The notice is wrapped to the width there is, at blanks, never cut off.
+TEST_F(TerminalE2E, SmallWindowNoticeWrapsToTheWidth) {
+    const struct {
+        int width;
+        std::string rows;  // the pane's first rows
+    } cases[] = {
+        {60, "Please make this window at least 80 columns by 25 rows.\n"},
+        {40, "Please make this window at least 80\ncolumns by 25 rows.\n"},
+        {20, "Please make this\nwindow at least 80\ncolumns by 25 rows.\n"},
+    };
+    Pane pane(around_demo());
+    ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 3, 1); })) << pane.text();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        pane.tmux("resize-window -t t -x " + std::to_string(c.width) + " -y 20");
+        EXPECT_TRUE(pane.wait_for([&](Pane& p) { return p.text().starts_with(c.rows); }))
+            << pane.text();
+    }
+}
+
 TEST_F(TerminalE2E, KeptScreenStaysReadableAfterTheEnd) {
     Pane pane(around_demo("keep"));
     ASSERT_TRUE(pane.wait_for([](Pane& p) { return highlighted(p, 3, 1); })) << pane.text();
@@ -147,7 +168,7 @@ TEST_F(TerminalE2E, KeptScreenStaysReadableAfterTheEnd) {
 }
 
 TEST_F(TerminalE2E, TerminationSignalsGiveTheTerminalBack) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         fs::remove(dir_ / "after");
         fs::remove(dir_ / "pid");

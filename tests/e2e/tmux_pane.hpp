@@ -97,11 +97,15 @@ inline constexpr int black = 0, blue = 4, white = 7;  // as the terminal numbers
 
 class Pane {
   public:
-    explicit Pane(const std::string& command, int width = 80, int height = 25) {
+    // options: tmux commands run before the pane starts, each ended by a
+    // semicolon escaped for the shell, as in "set-option -g alternate-screen off \\;".
+    explicit Pane(const std::string& command, int width = 80, int height = 25,
+                  const std::string& options = "") {
         static int serial = 0;  // one process may run several panes
         socket_ = "vc-e2e-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-        tmux("new-session -d -s t -x " + std::to_string(width) + " -y " + std::to_string(height) +
-             " " + quoted("env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " + command));
+        tmux("start-server \\; " + options + " new-session -d -s t -x " + std::to_string(width) +
+             " -y " + std::to_string(height) + " " +
+             quoted("env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=tmux-256color " + command));
     }
     ~Pane() {
         std::string socket = tmux("display -p '#{socket_path}'");

@@ -144,6 +144,32 @@ TEST_F(SearchFixture, EachNameIsItsCleanedNameAloneAndOlderEntriesStay) {
     EXPECT_EQ(entries.at(5), "OLD5");
 }
 
+TEST_F(SearchFixture, EachNameKeepsTheHostNameItWasMadeFrom) {
+    t.file("Valley_2/station_03.lyr");
+    t.file("Valley_2/site_3.lyr");
+    t.file("Valley_2/site 3.lyr");
+    t.file("Valley_2/S1.LYR");
+    // The directory typed anew is not there; listed, it is its own entry.
+    EXPECT_TRUE(find("D:\\VALLEY2\\*.LYR", 1).empty());
+    find_entries(drives, entries, count, "D:\\VALLEY2\\*.LYR", 1, {"Valley_2"});
+    ASSERT_EQ(count, 4);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (int i = 1; i <= count; ++i) got.emplace_back(entries.at(i), entries.host_name(i));
+    std::sort(got.begin(), got.end());
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"S1.LYR", "S1.LYR"},
+        {"SITE3.LYR", "site 3.lyr"},
+        {"SITE3.LYR", "site_3.lyr"},
+        {"STATION03.LYR", "station_03.lyr"}};
+    EXPECT_EQ(got, want);
+
+    // The root's directories, listed the same way.
+    find_entries(drives, entries, count, "D:\\*.*", 0);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(entries.at(1), "VALLEY2");
+    EXPECT_EQ(entries.host_name(1), "Valley_2");
+}
+
 TEST_F(SearchFixture, NothingToListGivesCountZeroAndLeavesEntries) {
     entries.set(1, "KEEP");
     t.file("data/s1.lyr");

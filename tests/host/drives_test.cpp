@@ -185,6 +185,62 @@ TEST_F(DriveFixture, OpenFailures) {
     EXPECT_EQ(open_and_read("D:\\DATA\\LINK.LYR"), "x");  // a link leading out is the user's own
 }
 
+TEST_F(DriveFixture, ListedComponentsOpenTheHostEntriesTheyWereListedFrom) {
+    t.file("Valley_2/station_03.lyr", "station");
+    t.file("data/site_3.lyr", "underscore");
+    t.file("data/site 3.lyr", "blank");
+    t.file("data/SITE3.LYR", "plain");
+    struct {
+        std::string path;
+        ListedNames listed;
+        std::string content;  // or, when empty, the error
+        int number;
+    } cases[] = {
+        {"D:\\VALLEY2\\STATION03.LYR", {"Valley_2", "station_03.lyr"}, "station", 0},
+        {"D:\\DATA\\SITE3.LYR", {"", "site_3.lyr"}, "underscore", 0},
+        {"D:\\DATA\\SITE3.LYR", {"", "site 3.lyr"}, "blank", 0},
+        {"D:\\DATA\\SITE3.LYR", {"data", "SITE3.LYR"}, "plain", 0},
+        // Typed or built anew, a cleaned name resolves by its text alone.
+        {"D:\\DATA\\SITE3.LYR", {}, "plain", 0},
+        {"D:\\VALLEY2\\STATION03.LYR", {}, "", 76},
+        {"D:\\VALLEY2\\STATION03.LYR", {"Valley_2"}, "", 53},
+        // A listed entry is that host entry or nothing: gone, or in another case.
+        {"D:\\VALLEY2\\STATION03.LYR", {"Valley_2", "gone.lyr"}, "", 53},
+        {"D:\\VALLEY2\\STATION03.LYR", {"valley_2", "station_03.lyr"}, "", 76},
+        {"D:\\DATA\\SITE3.LYR", {"", "SITE_3.LYR"}, "", 53},
+        {"D:\\DATA\\X", {"..", "data"}, "", 76},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " listed from " + ::testing::PrintToString(c.listed));
+        FileTable files(drives);
+        EXPECT_EQ(error_of([&] { files.open(1, c.path, c.listed); }), c.number);
+        if (c.number != 0) continue;
+        std::string got;
+        ByteSource& src = *files.file(1);
+        for (; auto b = src.peek(); src.advance()) got += static_cast<char>(*b);
+        EXPECT_EQ(got, c.content);
+    }
+}
+
+// A directory that delivers "." and ".." as names, as no real one does.
+struct DotsOs : HostOs {
+    int list_directory(const std::string&, std::vector<HostEntry>& out) override {
+        out = {{".", true}, {"..", true}, {"a/b", true}, {"ok", true}};
+        return 0;
+    }
+};
+
+TEST(ListedNames, NeverLeaveTheDrive) {
+    DotsOs os;
+    Drives drives(os);
+    drives.map('C', "/drive");
+    for (const char* name : {".", "..", "a/b"}) {
+        EXPECT_EQ(resolve_dos_path(drives, "C:\\X\\Y", {name, "ok"}).error, 76) << name;
+        EXPECT_EQ(resolve_dos_path(drives, "C:\\X\\Y", {"ok", name}).error, 53) << name;
+    }
+    EXPECT_EQ(resolve_dos_path(drives, "C:\\X\\Y", {"ok", "ok"}).path, "/drive/ok/ok");
+}
+
 TEST_F(DriveFixture, DriveDirectoryRemovedIsDiskNotReady) {
     drives.map('E', t / "stick");
     t.file("stick/data/s.lyr", "x");

@@ -88,11 +88,17 @@ TEST(HostErrors, PrinterDeviceWrite) {
         {EIO, ready, 57},
         {EIO, std::nullopt, 57},
         {EPIPE, std::nullopt, 57},
+        {ETIMEDOUT, std::nullopt, 24},  // not taken within the printer timeout
+        {ETIMEDOUT, ready | LP_POUTPA, 24},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(printer_device_write_error(c.errno_value, c.status), c.number)
             << "errno " << c.errno_value << " status " << c.status.value_or(-1);
     }
+}
+
+TEST(HostErrors, PrinterSpooler) {
+    expect_table(printer_spool_error, {{ETIMEDOUT, 24}, {EPIPE, 57}, {EIO, 57}, {EBADF, 57}});
 }
 
 }  // namespace

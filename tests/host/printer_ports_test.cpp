@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "core/error.hpp"
 #include "core/printer_channel.hpp"
@@ -116,16 +120,22 @@ TEST(DevicePrinter, BytesGoOutRawAndAVanishedReaderIsAnIoError) {
 struct FakeLp : ::testing::Test {
     TempDir t;
     std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::error_code ec;
 
-    void install(const std::string& body) {
+    void install(const std::string& body, const std::string& command = "lp") {
         std::string bin = t.dir("bin");
         std::string script =
             "#!/bin/sh\n"
             "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
             (t / "argv") + "'\n" + body + "\n";
-        t.file("bin/lp", script);
-        ::chmod((bin + "/lp").c_str(), 0755);
-        ::setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
+        t.file("bin/" + command, script);
+        ::chmod((bin + "/" + command).c_str(), 0755);
+        // The stand-ins and the few tools they use: no real lp or lpstat.
+        std::string tools = t.dir("tools");
+        for (const char* tool : {"cat", "sleep", "touch"}) {
+            std::filesystem::create_symlink(std::string("/bin/") + tool, tools + "/" + tool, ec);
+        }
+        ::setenv("PATH", (bin + ":" + tools).c_str(), 1);
     }
     ~FakeLp() override { ::setenv("PATH", saved_path.c_str(), 1); }
 
@@ -187,16 +197,18 @@ TEST_F(FakeLp, OneRunIsOneJob) {
 
 TEST_F(FakeLp, LpFailingIsAnIoErrorAtTheEnd) {
     install("cat > /dev/null; exit 3");
-    auto port = make_printer_port("lp");
-    PrinterChannel channel(*port);
+    // A failed job is saved: into the test's directory, not the current one.
+    SpoolPrinterPort port(std::nullopt, 5.0, t.dir("saves"));
+    PrinterChannel channel(port);
     channel.send_text("x");
     EXPECT_EQ(error_of([&] { channel.close(); }), 57);
 }
 
 TEST_F(FakeLp, LpGoneBeforeReadingIsAnIoErrorNotASignal) {
     install("exit 0");
-    auto port = make_printer_port("lp");
-    PrinterChannel channel(*port);
+    // A failed job is saved: into the test's directory, not the current one.
+    SpoolPrinterPort port(std::nullopt, 5.0, t.dir("saves"));
+    PrinterChannel channel(port);
     // The pipe breaks at the latest when its buffer is full.
     int number = error_of([&] {
         for (int i = 0; i < (1 << 20); ++i) channel.send_text("x");
@@ -210,6 +222,255 @@ TEST_F(FakeLp, NoLpOnPathIsUnavailable) {
     PrinterChannel channel(*port);
     EXPECT_EQ(error_of([&] { channel.send_text("x"); }), 68);
     EXPECT_FALSE(channel.is_open());
+}
+
+// The report as lp receives it: PC bytes from 128 up as UTF-8.
+std::string spooled_report() {
+    std::string expected = report_bytes();
+    auto replace = [&](std::string from, std::string to) {
+        expected.replace(expected.find(from), from.size(), to);
+    };
+    replace("\x81\x84", "\u00fc\u00e4");
+    replace("\xe3=\xf8", "\u03c0=\u00b0");
+    replace("\xb0\xdb\xfe", "\u2591\u2588\u25a0");
+    return expected;
+}
+
+// Sends reports until the port raises an error; its number (0 if none came
+// within max_reports).
+int print_until_error(PrinterChannel& channel, int max_reports = 1000) {
+    return error_of([&] {
+        for (int i = 0; i < max_reports; ++i) {
+            for (const auto& l : report_lines) {
+                channel.send_text(l);
+                channel.end_line();
+            }
+        }
+    });
+}
+
+TEST_F(FakeLp, RefusedJobKeepsLpsWordsAndSavesTheRun) {
+    install("cat > /dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 1");
+    std::string saves = t.dir("saves");
+    SpoolPrinterPort port("nosuchqueue", 5.0, saves);
+    PrinterChannel channel(port);
+    for (const auto& l : report_lines) {
+        channel.send_text(l);
+        channel.end_line();
+    }
+    EXPECT_EQ(error_of([&] { channel.close(); }), 57);
+    const PrinterFailure& f = port.failure();
+    EXPECT_EQ(f.number, 57);
+    EXPECT_EQ(f.message, "lp: The printer or class does not exist.");
+    ASSERT_FALSE(f.saved_file.empty()) << f.save_error;
+    EXPECT_EQ(std::filesystem::path(f.saved_file).parent_path(), saves);
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(f.saved_file).filename().string(),
+                                 std::regex(R"(vescontour-print-\d{8}-\d{6}(-\d+)?\.txt)")))
+        << f.saved_file;
+    EXPECT_EQ(read_all(f.saved_file), spooled_report());
+    EXPECT_EQ(f.saved_bytes, spooled_report().size());
+}
+
+TEST_F(FakeLp, LpThatDiesAtOnceFailsTheNextByteAndLosesNoReport) {
+    // As lp does for a queue that is not there: it says so and ends without
+    // reading, while the first report still fits into the pipe.
+    install("echo 'lp: The printer or class does not exist.' >&2; exit 1");
+    SpoolPrinterPort port("nosuchqueue", 5.0, t.dir("saves"));
+    PrinterChannel channel(port);
+    EXPECT_EQ(print_until_error(channel), 57);
+    const PrinterFailure& f = port.failure();
+    EXPECT_EQ(f.message, "lp: The printer or class does not exist.");
+    ASSERT_FALSE(f.saved_file.empty()) << f.save_error;
+    const std::string saved = read_all(f.saved_file);
+    std::string reports;
+    while (reports.size() < saved.size()) reports += spooled_report();
+    EXPECT_EQ(saved, reports.substr(0, saved.size())) << "the saved bytes are the run's";
+    // The run is over: nothing more goes out, and closing has nothing to add.
+    EXPECT_EQ(error_of([&] { channel.send_text("x"); }), 57);
+    EXPECT_EQ(error_of([&] { channel.close(); }), 0);
+    EXPECT_EQ(read_all(f.saved_file), saved);
+}
+
+TEST_F(FakeLp, RunThatCannotBeSavedSaysWhy) {
+    install("cat > /dev/null; exit 2");
+    SpoolPrinterPort port(std::nullopt, 5.0, t / "no/such/dir");
+    PrinterChannel channel(port);
+    channel.send_text("x");
+    EXPECT_EQ(error_of([&] { channel.close(); }), 57);
+    EXPECT_EQ(port.failure().message, "");
+    EXPECT_EQ(port.failure().saved_file, "");
+    EXPECT_NE(port.failure().save_error.find("No such file or directory"), std::string::npos)
+        << port.failure().save_error;
+}
+
+TEST_F(FakeLp, GoodJobLeavesNoFailureAndNoFile) {
+    install("cat > '" + stdin_path() + "'; echo 'request id is q-1 (1 file(s))'");
+    std::string saves = t.dir("saves");
+    SpoolPrinterPort port("q", 5.0, saves);
+    print_report_to(port);
+    EXPECT_EQ(port.failure().number, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(saves));
+    EXPECT_EQ(read_all(stdin_path()), spooled_report());
+}
+
+// A printer that stops taking bytes: error 24 after the timeout, never a hang.
+TEST(DevicePrinter, FifoWhoseReaderStopsIsATimeout) {
+    TempDir t;
+    std::string fifo = t / "lp0";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    PathPrinterPort port(fifo, 0.2);
+    PrinterChannel channel(port);
+    EXPECT_EQ(print_until_error(channel), 24);
+    ::close(reader);
+}
+
+TEST_F(FakeLp, LpThatStopsReadingIsATimeoutAndTheRunIsSaved) {
+    install("exec sleep 60");
+    SpoolPrinterPort port(std::nullopt, 0.2, t.dir("saves"));
+    PrinterChannel channel(port);
+    EXPECT_EQ(print_until_error(channel), 24);
+    ASSERT_FALSE(port.failure().saved_file.empty()) << port.failure().save_error;
+    EXPECT_GE(read_all(port.failure().saved_file).size(), 64u * 1024) << "the pipe was full";
+}
+
+TEST_F(FakeLp, LpThatNeverEndsIsATimeoutAtTheEnd) {
+    install("cat > '" + stdin_path() + "'; exec sleep 60");
+    SpoolPrinterPort port(std::nullopt, 0.2, t.dir("saves"));
+    PrinterChannel channel(port);
+    channel.send_text("x");
+    EXPECT_EQ(error_of([&] { channel.close(); }), 24);
+    EXPECT_EQ(read_all(port.failure().saved_file), "x");
+}
+
+// The destination checked before the program starts.
+TEST(CheckDestination, PathsThatCanPrintAndPathsThatCannot) {
+    TempDir t;
+    t.dir("adir");
+    t.file("afile", "kept");
+    std::string fifo = t / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct {
+        std::string destination;
+        std::string reason;  // a part of it; empty for a good destination
+    } cases[] = {
+        {t / "lpt1.txt", ""},
+        {t / "afile", ""},
+        {"/dev/null", ""},
+        {fifo, ""},  // opening it would end a reader's input; its reader shows at the first report
+        {t / "no/such/dir/x.prn", "the directory " + (t / "no/such/dir") + " does not exist"},
+        {t / "adir", "it is a directory"},
+        {t / "afile/x.prn", "cannot reach it: Not a directory"},
+        {"/dev/vc-no-lp0", "no such device"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = check_printer_destination(c.destination);
+        if (c.reason.empty()) {
+            EXPECT_EQ(got, "") << c.destination;
+        } else {
+            EXPECT_NE(got.find(c.reason), std::string::npos) << c.destination << ": " << got;
+        }
+        EXPECT_EQ(got.find('\n'), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(t / "lpt1.txt")) << "created by the first report only";
+    EXPECT_EQ(read_all(t / "afile"), "kept");
+}
+
+TEST_F(FakeLp, CheckFindsLpOnThePath) {
+    ::setenv("PATH", t.dir("empty").c_str(), 1);
+    EXPECT_EQ(check_printer_destination("lp"), "lp is not installed (no lp command on the PATH)");
+    EXPECT_EQ(check_printer_destination("lp:office"),
+              "lp is not installed (no lp command on the PATH)");
+    install("exit 0");
+    EXPECT_EQ(check_printer_destination("lp"), "");
+    EXPECT_EQ(check_printer_destination("lp:office"), "") << "no lpstat to ask";
+}
+
+TEST_F(FakeLp, CheckAsksLpstatWhetherTheQueueAcceptsJobs) {
+    install("exit 0");
+    struct {
+        std::string lpstat;  // the stand-in's body
+        std::string reason;
+        double timeout = 10;
+    } cases[] = {
+        {"echo \"office accepting requests since Tue 22 Dec 2026 10:00:00\"", ""},
+        {"echo 'lpstat: Invalid destination name in list \"office\".' >&2; exit 1",
+         "lpstat: Invalid destination name in list \"office\"."},
+        {"echo 'lpstat: Scheduler is not running.' >&2; exit 1",
+         "lpstat: Scheduler is not running."},
+        {"printf 'office not accepting requests since Tue 22 Dec 2026 -\\n\\tRejecting Jobs\\n'",
+         "the queue does not accept jobs (office not accepting requests since Tue 22 Dec 2026 - "
+         "Rejecting Jobs)"},
+        {"exit 1", "lpstat does not know the queue office"},
+        {"exec sleep 60", "", 0.3},  // it cannot tell in time
+    };
+    for (const auto& c : cases) {
+        install(c.lpstat, "lpstat");
+        EXPECT_EQ(check_printer_destination("lp:office", c.timeout), c.reason) << c.lpstat;
+        EXPECT_EQ(argv(), std::vector<std::string>{"-aoffice"});
+    }
+    EXPECT_EQ(check_printer_destination("lp"), "") << "lp's default queue is lp's to find";
+}
+
+// The channel's cost: between the first and the last byte handed to the
+// printer, the program makes no system call but one write per character. The
+// test runs itself under strace for that, with the printer a file or lp.
+TEST_F(FakeLp, OneSystemCallPerCharacter) {
+    if (const char* dest = std::getenv("VC_PRINTER_COST_DESTINATION")) {
+        auto port = make_printer_port(dest);
+        ::write(-1, "VC-START", 8);  // a mark in the trace
+        print_report_to(*port);
+        return;
+    }
+    std::string strace;
+    if (FILE* p = ::popen("command -v strace", "r")) {
+        char buf[256];
+        if (std::fgets(buf, sizeof buf, p) != nullptr) strace = buf;
+        ::pclose(p);
+    }
+    if (!strace.empty() && strace.back() == '\n') strace.pop_back();
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    install("cat > /dev/null");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    for (const std::string& dest : {t / "lpt1.txt", std::string("lp")}) {
+        SCOPED_TRACE(dest);
+        const std::string trace = t / "trace";
+        // LeakSanitizer, when built in, cannot run under ptrace.
+        const std::string command =
+            "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" VC_PRINTER_COST_DESTINATION='" + dest +
+            "' " + strace + " -o '" + trace + "' '" + self +
+            "' --gtest_filter=FakeLp.OneSystemCallPerCharacter > /dev/null";
+        ASSERT_EQ(::system(command.c_str()), 0);
+        std::ifstream in(trace);
+        std::vector<std::string> calls;
+        bool started = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("VC-START") != std::string::npos) started = true;
+            if (started) calls.push_back(line);
+        }
+        ASSERT_FALSE(calls.empty()) << "no mark in the trace";
+        // The printer is the descriptor of the first one-character write.
+        const std::regex one_write(R"(write\((\d+), ".*", ([123])\) += \2)");
+        std::smatch m;
+        std::size_t first = 0;
+        while (first < calls.size() && !std::regex_match(calls[first], m, one_write)) ++first;
+        ASSERT_LT(first, calls.size());
+        const std::string fd = m[1];
+        std::size_t last = first;
+        for (std::size_t i = first; i < calls.size(); ++i) {
+            if (calls[i].rfind("write(" + fd + ",", 0) == 0) last = i;
+        }
+        std::size_t writes = 0;
+        for (std::size_t i = first; i <= last; ++i) {
+            ASSERT_TRUE(std::regex_match(calls[i], m, one_write) && m[1] == fd)
+                << "between the printer's writes: " << calls[i];
+            ++writes;
+        }
+        // Every byte of the report, the PC characters one write each.
+        EXPECT_EQ(writes, report_bytes().size());
+    }
 }
 
 }  // namespace
