@@ -69,12 +69,14 @@ pictures: build
 	$(BUILD)/vescontour_pictures plot examples/drive_c/LINE4/L4S05.LYR doc/plot-l4s05.svg
 	$(BUILD)/vescontour_pictures section examples/line4.csv doc/section-line4.svg
 
-# Speed of the batch road for a short, a long and a very long sounding.
+# Speed of the batch road for a short, a long and a very long sounding, and
+# the peak memory of report on endless and very large inputs.
 bench: deps
-	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h)
+	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_report
+	cmake --build build-bench -j $(JOBS) --target bench_report vescontour
 	build-bench/bench/bench_report
+	bench/peak_memory.sh build-bench/vescontour
 
 clean:
 	rm -rf $(BUILD) build-bench

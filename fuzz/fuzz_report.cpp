@@ -6,6 +6,7 @@
 // The bytes after the first Ctrl-Z, which the reader never looks at, are read
 // as a second file into the same records, so that a sounding that follows a
 // longer one is covered too. Each input starts with fresh records.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,17 +27,40 @@ void check(bool ok, const char* what) {
     }
 }
 
-void one_file(const vc::ContourLevels& levels, vc::Sounding& s, std::string bytes) {
+// The same file read again while taking notes: the same report, or the same
+// error, and every note on a line of the file.
+void with_notes(const vc::ContourLevels& levels, vc::Sounding s, const std::string& bytes,
+                int error, const std::string& report) {
     vc::MemoryFiles files;
-    files.open(1, std::move(bytes));
+    files.open(1, bytes);
+    vc::ReadNotes notes;
+    try {
+        vc::process_sounding(files, 1, levels, s, &notes);
+        check(error == 0 && vc::report_bytes(s) == report, "notes changed the report");
+    } catch (const vc::RunTimeError& e) {
+        check(e.number() == error, "notes changed the error");
+    }
+    const long lines = 1 + std::count(bytes.begin(), bytes.end(), '\r') +
+                       std::count(bytes.begin(), bytes.end(), '\n');
+    for (const vc::ReadNote& note : notes) {
+        check(note.line >= 1 && note.line <= lines && !note.text.empty(), "a note off the file");
+    }
+}
+
+void one_file(const vc::ContourLevels& levels, vc::Sounding& s, std::string bytes) {
+    const vc::Sounding before = s;
+    vc::MemoryFiles files;
+    files.open(1, bytes);
     try {
         vc::process_sounding(files, 1, levels, s);
         const std::string report = vc::report_bytes(s);
+        with_notes(levels, before, bytes, 0, report);
         check(!files.is_open(1), "a file read to its end stays open");
         check(report.starts_with("\r\n\r\n    "), "a report that does not begin with its title");
         check(report.ends_with("\r\n"), "a report that does not end with a line end");
     } catch (const vc::RunTimeError& e) {
         check(vc::error_text(e.number()) != "Unprintable error", "an error outside the table");
+        with_notes(levels, before, bytes, e.number(), "");
     }
     check(vc::current_module() == vc::Module::Main && vc::current_operation() == "main",
           "a module scope outlived its operation");

@@ -1,10 +1,41 @@
 #include "app/check.hpp"
 
+#include "core/error.hpp"
+#include "core/sounding.hpp"
+#include "host/file_table.hpp"
+
 namespace vc {
 
 int run_check(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
-    (void)paths, (void)out, (void)err;
-    return 0;  // not built yet
+    ContourLevels levels;
+    load_contour_levels(levels);
+    Sounding s;
+    bool said = false;
+    for (const std::string& path : paths) {
+        // The same road as a report, so that what is said is what report meets.
+        FileTable files;
+        ReadNotes notes;
+        int failure = 0;
+        try {
+            files.open_host(1, path);
+            process_sounding(files, 1, levels, s, &notes);
+        } catch (const RunTimeError& e) {
+            failure = e.number();
+        }
+        for (const ReadNote& note : notes) {
+            std::fprintf(out, "%s:%d: %s\n", path.c_str(), note.line, note.text.c_str());
+        }
+        if (failure != 0) {
+            std::fprintf(out, "%s: %s (error %d)\n", path.c_str(),
+                         std::string(error_text(failure)).c_str(), failure);
+        }
+        said = said || failure != 0 || !notes.empty();
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        std::fprintf(err, "vescontour: cannot write what check found\n");
+        return 1;
+    }
+    return said ? 1 : 0;
 }
 
 }  // namespace vc

@@ -1,7 +1,12 @@
 #include "core/layer_model.hpp"
 
+#include <cfloat>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
 
 #include "core/error.hpp"
@@ -14,19 +19,66 @@ constexpr int kEnd = -1;
 constexpr int kTab = 9, kLineFeed = 10, kReturn = 13, kCtrlZ = 26, kBlank = 32, kQuote = 34,
               kComma = 44;
 
-// The file as the reader sees it: it ends at its physical end or at the first
-// Ctrl-Z, and nothing after a Ctrl-Z is ever looked at.
+// The longest title or unit kept; a longer one is out of string space.
+constexpr std::size_t kTextLimit = std::size_t{1} << 20;
+
+// Lines are counted up to here (a file of more is read on all the same).
+constexpr int kLastLine = INT_MAX;
+
+// What one reading of a file carries from group to group when it takes notes:
+// the line breaks passed so far (CR LF, CR alone and LF alone each end a line,
+// as the writer's editor counts them).
+// Notes that can come once per field are listed a few times each, so that a
+// file of thousands of layers gets a readable list (and a small one).
+enum class NoteKind { Once, Empty, NoNumber, Joined, LeftOver, Depth, Kinds };
+
+struct Reading {
+    static constexpr int kListed = 10;
+
+    ReadNotes* notes = nullptr;
+    int breaks = 0;
+    bool after_return = false;
+    bool stray_line_feed_noted = false;
+    int listed[static_cast<int>(NoteKind::Kinds)] = {};
+
+    void note(int line, std::string text, NoteKind kind = NoteKind::Once) {
+        if (kind != NoteKind::Once) {
+            int& n = listed[static_cast<int>(kind)];
+            if (n > kListed) return;
+            if (++n > kListed) text += " (from here on this is not noted again)";
+        }
+        notes->push_back({line, std::move(text)});
+    }
+};
+
+// The file as the reader sees it during one read group: it ends at its
+// physical end or at the first Ctrl-Z, and nothing after a Ctrl-Z is ever
+// looked at. Bytes are taken from the source's window; the source learns how
+// far the reader got before each new read and when the group ends (normally or
+// by a failure), so that a repeated group resumes at the first byte not used.
 class Input {
   public:
-    explicit Input(ByteSource& src) : src_(src) {}
+    Input(ByteSource& src, Reading& reading) : src_(src), reading_(reading) {}
+    ~Input() { commit(); }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
     int peek() {
-        std::optional<std::uint8_t> b = src_.peek();
-        if (!b || *b == kCtrlZ) return kEnd;
-        return *b;
+        if (p_ == end_ && !refill()) return kEnd;
+        return *p_ == kCtrlZ ? kEnd : *p_;
     }
-    void advance() { src_.advance(); }
+    // Moves past the byte that peek() returned.
+    void advance() { ++p_; }
     void skip_blanks() {
-        while (peek() == kBlank) advance();
+        for (;;) {
+            const std::uint8_t* p = p_;
+            constexpr std::uint64_t kEightBlanks = 0x2020202020202020;
+            for (std::uint64_t w; end_ - p >= 8 && (std::memcpy(&w, p, 8), w == kEightBlanks);)
+                p += 8;
+            while (p != end_ && *p == kBlank) ++p;
+            p_ = p;
+            if (p_ != end_ || !refill()) return;
+        }
     }
     // At a carriage return: consumes it and the one line feed that may follow.
     void consume_line_end() {
@@ -36,6 +88,12 @@ class Input {
     // A line feed that ends nothing: consumed, with a carriage return right
     // behind it.
     void pass_stray_line_feed() {
+        if (reading_.notes && !reading_.stray_line_feed_noted) {
+            reading_.stray_line_feed_noted = true;
+            reading_.note(line(),
+                          "lines end with a line feed alone; the reader needs CR LF "
+                          "(unix2dos converts the file)");
+        }
         advance();
         if (peek() == kReturn) advance();
     }
@@ -50,8 +108,39 @@ class Input {
         }
     }
 
+    bool taking_notes() const { return reading_.notes != nullptr; }
+    Reading& reading() { return reading_; }
+    // The line of the current byte, counting from 1 (only while taking notes).
+    int line() {
+        for (; counted_ != p_; ++counted_) {
+            const bool ends_line =
+                *counted_ == kReturn || (*counted_ == kLineFeed && !reading_.after_return);
+            if (ends_line && reading_.breaks < kLastLine - 1) ++reading_.breaks;
+            reading_.after_return = *counted_ == kReturn;
+        }
+        return reading_.breaks + 1;
+    }
+
   private:
+    bool refill() {
+        commit();
+        const std::span<const std::uint8_t> w = src_.window();
+        begin_ = counted_ = p_ = w.data();
+        end_ = p_ + w.size();
+        return p_ != end_;
+    }
+    void commit() {
+        if (taking_notes()) line();
+        src_.skip(static_cast<std::size_t>(p_ - begin_));
+        begin_ = p_;
+    }
+
     ByteSource& src_;
+    Reading& reading_;
+    const std::uint8_t* counted_ = nullptr;  // line breaks before it are counted
+    const std::uint8_t* begin_ = nullptr;    // the first byte the source has not been told of
+    const std::uint8_t* p_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
 };
 
 void begin_field(Input& in) {
@@ -59,128 +148,296 @@ void begin_field(Input& in) {
     if (in.peek() == kEnd) raise(err::input_past_end);
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
+int digit_value(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return 99;
 }
 
-// The field as a text that strtof/strtold convert exactly: a decimal
-// "[-]DIGITSe[+-]N" of at most 18 significant digits, or a hexadecimal
-// "0xDIGITS" for &H and &O; "0" for a field without digits.
-std::string canonical_number(std::string_view f) {
-    if (f.size() >= 2 && f[0] == '&' &&
-        (f[1] == 'H' || f[1] == 'h' || f[1] == 'O' || f[1] == 'o')) {
-        const bool hex = f[1] == 'H' || f[1] == 'h';
-        std::string bits;  // octal digits as binary, three bits each
-        std::string digits;
-        for (std::size_t i = 2; i < f.size(); ++i) {
-            const int v = hex_value(f[i]);
-            if (v < 0 || (!hex && v > 7)) break;
-            if (hex) {
-                digits += f[i];
+constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr long double kPowersOfTenL[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                         1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                         1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L,
+                                         1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// The value of a numeric field as its characters stream in (tabs and stray
+// line feeds are not passed on). Only what the conversion uses is kept: the
+// sign, at most 18 significant digits and a bounded power of ten, or the
+// whole number of &H and &O; the rest of the field is ignored.
+class NumberScan {
+  public:
+    void put(int c);
+    // The value stored for a depth or resistivity; 6 beyond single precision.
+    float single() const;
+    // The value in extended precision, as the layer count is read before it
+    // is rounded.
+    long double extended() const;
+    // The layer count, rounded half to even; 6 outside 16 bits.
+    std::int16_t count() const;
+    // Whether the field held a digit of the number (a field without one reads
+    // as 0), and whether the conversion has stopped at a character that does
+    // not fit the number.
+    bool has_digits() const { return digits_; }
+    bool stopped() const { return state_ == State::Done; }
+
+  private:
+    enum class State : std::uint8_t {
+        Start,
+        Ampersand,
+        Radix,
+        Mantissa,
+        ExpLetter,
+        ExpSign,
+        ExpDigits,
+        Done
+    };
+    // Beyond these a value is infinite or zero anyway.
+    static constexpr long kPlaceBound = 1000000000;
+    static constexpr long kExponentBound = 1000000;
+
+    void mantissa(int c);
+    // The power of ten of the decimal value: mantissa * 10^power().
+    long power() const { return places_ + (exp_negative_ ? -exponent_ : exponent_); }
+    // The value as a text strtof and strtold convert exactly.
+    std::to_chars_result canonical(char* first, char* last) const;
+    // The stored float where plain arithmetic provably gives strtof's.
+    std::optional<float> fast_single() const;
+
+    State state_ = State::Start;
+    bool digits_ = false;
+    bool negative_ = false;
+    bool point_ = false;
+    bool exp_negative_ = false;
+    int kept_ = 0;  // significant digits in mantissa_
+    std::uint64_t mantissa_ = 0;
+    long places_ = 0;                   // value = mantissa * 10^(places +- exponent)
+    long exponent_ = 0;                 // the digits after E or D
+    int radix_ = 0;                     // 16 or 8 after &H or &O
+    bool radix_overflow_ = false;       // the whole number passed 2^128
+    std::uint64_t high_ = 0, low_ = 0;  // the whole number below 2^128
+};
+
+void NumberScan::put(int c) {
+    switch (state_) {
+        case State::Start:
+            if (c == '&') {
+                state_ = State::Ampersand;
+                return;
+            }
+            state_ = State::Mantissa;
+            if (c == '+' || c == '-') {
+                negative_ = c == '-';
+                return;
+            }
+            mantissa(c);
+            return;
+        case State::Ampersand:
+            if (c == 'H' || c == 'h' || c == 'O' || c == 'o') {
+                radix_ = c == 'H' || c == 'h' ? 16 : 8;
+                state_ = State::Radix;
             } else {
-                for (int b = 2; b >= 0; --b) bits += static_cast<char>('0' + ((v >> b) & 1));
+                state_ = State::Done;  // & begins no decimal number
             }
-        }
-        if (!hex) {
-            while (bits.size() % 4 != 0) bits.insert(bits.begin(), '0');
-            for (std::size_t i = 0; i < bits.size(); i += 4) {
-                const int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 +
-                              (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
-                digits += "0123456789abcdef"[v];
+            return;
+        case State::Radix: {
+            const int v = digit_value(c);
+            if (v >= radix_) {
+                state_ = State::Done;
+                return;
             }
+            digits_ = true;
+            const int bits = radix_ == 16 ? 4 : 3;
+            if (high_ >> (64 - bits) != 0) {
+                radix_overflow_ = true;
+            } else {
+                high_ = high_ << bits | low_ >> (64 - bits);
+                low_ = low_ << bits | static_cast<unsigned>(v);
+            }
+            return;
         }
-        return digits.empty() ? "0" : "0x" + digits;
-    }
-
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-    std::string mantissa;  // significant digits kept, at most 18
-    long exponent = 0;     // value = mantissa * 10^exponent
-    bool point = false;
-    for (; i < f.size(); ++i) {
-        const char c = f[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (!is_digit(c)) break;
-        const bool significant = c != '0' || !mantissa.empty();
-        if (!significant) {
-            if (point) --exponent;
-        } else if (mantissa.size() < 18) {
-            mantissa += c;
-            if (point) --exponent;
-        } else if (!point) {
-            ++exponent;
-        }
-    }
-    if (i < f.size() && (f[i] == 'E' || f[i] == 'e' || f[i] == 'D' || f[i] == 'd')) {
-        ++i;
-        bool exp_negative = false;
-        if (i < f.size() && (f[i] == '+' || f[i] == '-')) exp_negative = f[i++] == '-';
-        long e = 0;
-        for (; i < f.size() && is_digit(f[i]); ++i) {
-            if (e < 1000000) e = e * 10 + (f[i] - '0');
-        }
-        exponent += exp_negative ? -e : e;
-    }
-    if (mantissa.empty()) return "0";
-    return (negative ? "-" : "") + mantissa + "e" + std::to_string(exponent);
-}
-
-void read_group(const GroupRunner& run, const std::function<void()>& group) {
-    if (run) {
-        run(group);
-    } else {
-        group();
+        case State::Mantissa:
+            mantissa(c);
+            return;
+        case State::ExpLetter:
+            if (c == '+' || c == '-') {
+                exp_negative_ = c == '-';
+                state_ = State::ExpSign;
+                return;
+            }
+            [[fallthrough]];
+        case State::ExpSign:
+        case State::ExpDigits:
+            if (c < '0' || c > '9') {
+                state_ = State::Done;
+                return;
+            }
+            state_ = State::ExpDigits;
+            if (exponent_ < kExponentBound) exponent_ = exponent_ * 10 + (c - '0');
+            return;
+        case State::Done:
+            return;
     }
 }
 
-ByteSource& open_file(OpenFiles& files, std::int16_t number) {
-    ByteSource* src = files.file(number);
-    if (!src) raise(err::bad_file_number);
-    return *src;
+void NumberScan::mantissa(int c) {
+    if (c == '.' && !point_) {
+        point_ = true;
+        return;
+    }
+    if (c >= '0' && c <= '9') {
+        digits_ = true;
+        if (c == '0' && kept_ == 0) {
+            if (point_ && places_ > -kPlaceBound) --places_;
+        } else if (kept_ < 18) {
+            mantissa_ = mantissa_ * 10 + static_cast<unsigned>(c - '0');
+            ++kept_;
+            if (point_) --places_;
+        } else if (!point_ && places_ < kPlaceBound) {
+            ++places_;
+        }
+        return;
+    }
+    state_ = c == 'E' || c == 'e' || c == 'D' || c == 'd' ? State::ExpLetter : State::Done;
 }
 
-}  // namespace
+std::to_chars_result NumberScan::canonical(char* first, char* last) const {
+    if (radix_ != 0) {
+        // A hexadecimal text of the whole number.
+        *first++ = '0';
+        *first++ = 'x';
+        if (high_ == 0) return std::to_chars(first, last, low_, 16);
+        std::to_chars_result r = std::to_chars(first, last, high_, 16);
+        for (int shift = 60; shift >= 0; shift -= 4)
+            *r.ptr++ = "0123456789abcdef"[(low_ >> shift) & 15];
+        return r;
+    }
+    if (kept_ == 0) {
+        *first++ = '0';
+        return {first, std::errc{}};
+    }
+    if (negative_) *first++ = '-';
+    std::to_chars_result r = std::to_chars(first, last, mantissa_);
+    *r.ptr++ = 'e';
+    return std::to_chars(r.ptr, last, power());
+}
 
-float field_to_single(std::string_view field) {
+// Whether d, in the range of normal floats, lies exactly halfway between two
+// neighbouring floats: its 29 bits below a float's 24 are 1 and then zeros.
+bool halfway_between_floats(double d) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    constexpr std::uint64_t kBelowFloat = (std::uint64_t{1} << 29) - 1;
+    return (bits & kBelowFloat) == std::uint64_t{1} << 28;
+}
+
+std::optional<float> NumberScan::fast_single() const {
+    // The mantissa and the power of ten are exact in double, so the product or
+    // quotient is the exact value rounded once. Rounding that to a float again
+    // gives the float nearest the exact value unless the double landed on a
+    // halfway point between two floats, where the tie might be false.
+    if (radix_ != 0) {
+        if (high_ != 0 || low_ > kExactInDouble) return std::nullopt;
+        return static_cast<float>(static_cast<double>(low_));
+    }
+    if (kept_ == 0) return 0.0f;
+    const long e = power();
+    if (mantissa_ > kExactInDouble || e < -22 || e > 22) return std::nullopt;
+    const double m = static_cast<double>(mantissa_);
+    const double d = e >= 0 ? m * kPowersOfTen[e] : m / kPowersOfTen[-e];
+    if (!(d >= FLT_MIN && d <= FLT_MAX) || halfway_between_floats(d)) return std::nullopt;
+    const float f = static_cast<float>(d);
+    return negative_ ? -f : f;
+}
+
+float NumberScan::single() const {
+    if (radix_overflow_) raise(err::overflow);
+    if (const std::optional<float> f = fast_single()) return *f;
+    char text[64];
+    *canonical(text, text + sizeof text - 1).ptr = '\0';
     // strtof rounds the decimal value correctly; beyond the range it gives
     // infinity.
-    const std::string text = canonical_number(field);
-    const float v = std::strtof(text.c_str(), nullptr);
+    const float v = std::strtof(text, nullptr);
     if (!std::isfinite(v)) raise(err::overflow);
     return v;
 }
 
-std::int16_t field_to_count(std::string_view field) {
-    const std::string text = canonical_number(field);
-    const long double v = std::rint(std::strtold(text.c_str(), nullptr));
+long double NumberScan::extended() const {
+    if (radix_overflow_) raise(err::overflow);
+    long double v;
+    const long e = power();
+    if (radix_ == 0 && e >= -27 && e <= 27) {
+        // The mantissa and the power of ten are exact in long double: the
+        // product or quotient is the exact value rounded once, as strtold gives.
+        const long double m = static_cast<long double>(mantissa_);
+        v = e >= 0 ? m * kPowersOfTenL[e] : m / kPowersOfTenL[-e];
+        if (negative_) v = -v;
+    } else {
+        char text[64];
+        *canonical(text, text + sizeof text - 1).ptr = '\0';
+        v = std::strtold(text, nullptr);
+    }
+    return v;
+}
+
+std::int16_t NumberScan::count() const {
+    const long double v = std::rint(extended());
     if (!(v >= -32768.0L && v <= 32767.0L)) raise(err::overflow);
     return static_cast<std::int16_t>(v);
 }
 
-std::string read_text_field(ByteSource& src) {
-    Input in(src);
+NumberScan scan(std::string_view field) {
+    NumberScan n;
+    for (char c : field) n.put(static_cast<unsigned char>(c));
+    return n;
+}
+
+// A text field's value as its characters stream in: leading blanks and tabs
+// are dropped and trailing blanks are counted, not kept, so that only the
+// value itself takes room, up to the limit.
+class TextValue {
+  public:
+    explicit TextValue(std::string& out) : out_(out) { out_.clear(); }
+    // Keeps every character (a quoted text).
+    void keep(int c) {
+        room(1);
+        out_ += static_cast<char>(c);
+    }
+    void put(int c) {
+        if (c == kBlank || (c == kTab && out_.empty())) {
+            if (!out_.empty()) ++blanks_;
+            return;
+        }
+        room(blanks_ + 1);
+        out_.append(blanks_, ' ');
+        blanks_ = 0;
+        out_ += static_cast<char>(c);
+    }
+
+  private:
+    void room(std::size_t n) {
+        if (n > kTextLimit - out_.size()) raise(err::out_of_string_space);
+    }
+
+    std::string& out_;
+    std::size_t blanks_ = 0;
+};
+
+void read_text_field(Input& in, std::string& out) {
     begin_field(in);
-    std::string text;
+    TextValue text(out);
     if (in.peek() == kQuote) {
         in.advance();
         for (int c = in.peek(); c != kEnd && c != kQuote; c = in.peek()) {
-            text += static_cast<char>(c);
+            text.keep(c);
             in.advance();
         }
         if (in.peek() == kQuote) in.advance();
         in.finish_field();
-        return text;
+        return;
     }
     for (;;) {
         const int c = in.peek();
@@ -197,19 +454,77 @@ std::string read_text_field(ByteSource& src) {
             in.pass_stray_line_feed();
             continue;
         }
-        text += static_cast<char>(c);
+        text.put(c);
         in.advance();
     }
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
 }
 
-std::string read_numeric_field(ByteSource& src) {
-    Input in(src);
+// What a numeric field looked like, for the notes: where it began, its first
+// characters as written, and where the number in it ended.
+class FieldLook {
+  public:
+    explicit FieldLook(int line) : line_(line) {}
+    int line() const { return line_; }
+
+    // A character of the field after the number has seen it (tabs and line
+    // feeds too, which it does not see).
+    void put(int c, const NumberScan& number) {
+        if (c == kTab || c == kLineFeed) {
+            if (size_ != 0 && gap_ == 0) pending_gap_ = c;
+        } else if (number.stopped()) {
+            if (rest_ < 0) rest_ = size_;
+        } else if (pending_gap_ != 0 && gap_ == 0) {
+            gap_ = pending_gap_;
+        }
+        if (size_ < kShown) shown_[size_] = static_cast<char>(c);
+        if (size_ < INT_MAX) ++size_;  // a field of any length
+    }
+
+    bool empty() const { return size_ == 0; }
+    // The tab or line feed that joined two parts of the number, or 0.
+    int gap() const { return gap_; }
+    // The field as written, control characters shown by name.
+    std::string written() const { return shown(0); }
+    // What follows the number, when something does.
+    std::string rest() const { return rest_ >= 0 ? shown(rest_) : std::string(); }
+
+  private:
+    static constexpr int kShown = 24;
+
+    std::string shown(int from) const {
+        std::string out;
+        for (int i = from; i < size_ && i < kShown; ++i) {
+            const auto c = static_cast<unsigned char>(shown_[i]);
+            if (c == kTab) {
+                out += "<TAB>";
+            } else if (c == kLineFeed) {
+                out += "<LF>";
+            } else if (c < 32 || c >= 127) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        if (size_ > kShown) out += "...";
+        return out;
+    }
+
+    int line_;
+    char shown_[kShown];
+    int size_ = 0;
+    int rest_ = -1;  // where what follows the number begins
+    int pending_gap_ = 0;
+    int gap_ = 0;
+};
+
+// Reads one numeric field; look, when given, learns what it looked like.
+NumberScan read_numeric_field(Input& in, FieldLook* look = nullptr) {
     begin_field(in);
-    std::string field;
+    if (look) *look = FieldLook(in.line());
+    NumberScan number;
     for (;;) {
         const int c = in.peek();
         if (c == kEnd) break;
@@ -226,30 +541,182 @@ std::string read_numeric_field(ByteSource& src) {
             break;
         }
         if (c == kLineFeed) {
+            if (look) look->put(c, number);
             in.pass_stray_line_feed();
             continue;
         }
-        if (c != kTab) field += static_cast<char>(c);
+        if (c != kTab) number.put(c);
+        if (look) look->put(c, number);
         in.advance();
     }
-    return field;
+    return number;
+}
+
+std::string shortest(float v) {
+    char text[32];
+    return {text, std::to_chars(text, text + sizeof text, v).ptr};
+}
+
+std::string quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+// The notes on one numeric field that was read as value: what in it the
+// number left out, or the field's lack of a number.
+void note_field(Reading& r, const FieldLook& look, const NumberScan& number,
+                const std::string& value, const std::string& what, const char* then = "") {
+    const std::string field = quoted(look.written());
+    if (!number.has_digits()) {
+        if (look.empty()) {
+            r.note(look.line(),
+                   "the " + what + " is empty and read as 0" + then +
+                       " (a blank line, or two commas in a row, leaves a field "
+                       "empty)",
+                   NoteKind::Empty);
+        } else {
+            r.note(look.line(),
+                   "the " + what + " " + field + " holds no number and is read as 0" + then,
+                   NoteKind::NoNumber);
+        }
+        return;
+    }
+    if (look.gap() != 0) {
+        r.note(look.line(),
+               field + " is read as one number, " + value + ": a " +
+                   (look.gap() == kTab ? "tab" : "line feed") +
+                   " inside a number is ignored; separate two numbers with a "
+                   "comma or blanks",
+               NoteKind::Joined);
+    } else if (const std::string rest = look.rest(); !rest.empty()) {
+        r.note(look.line(),
+               field + " is read as " + value + ", the number ending before " + quoted(rest) +
+                   "; write the number with digits only",
+               NoteKind::LeftOver);
+    }
+}
+
+// Runs one group, through the runner when there is one. Memory running out
+// while a group reads is out of string space, that file's error like any other.
+template <class Group>
+void read_group(const GroupRunner& run, Group&& group) {
+    auto guarded = [&] {
+        try {
+            group();
+        } catch (const std::bad_alloc&) {
+            raise(err::out_of_string_space);
+        }
+    };
+    if (run) {
+        run(std::ref(guarded));
+    } else {
+        guarded();
+    }
+}
+
+ByteSource& open_file(OpenFiles& files, std::int16_t number) {
+    ByteSource* src = files.file(number);
+    if (!src) raise(err::bad_file_number);
+    return *src;
+}
+
+}  // namespace
+
+float field_to_single(std::string_view field) {
+    return scan(field).single();
+}
+
+std::int16_t field_to_count(std::string_view field) {
+    return scan(field).count();
+}
+
+// While taking notes: text after the last counted layer, looked for (up to a
+// limit, so that an endless input ends) where the reader itself stops.
+void note_unread_rest(Input& in, int layers) {
+    constexpr int kLookAhead = 1 << 20;
+    for (int i = 0; i < kLookAhead; ++i) {
+        const int c = in.peek();
+        if (c == kEnd) return;
+        if (c != kBlank && c != kTab && c != kReturn && c != kLineFeed) {
+            const std::string announced = layers <= 0   ? "the count, which announces no layer,"
+                                          : layers == 1 ? "the one layer that the count announces"
+                                                        : "the " + std::to_string(layers) +
+                                                              " layers that the count announces";
+            in.reading().note(in.line(), "text after " + announced +
+                                             " is never read; raise the count to read more "
+                                             "layers");
+            return;
+        }
+        in.advance();
+    }
 }
 
 void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& model,
-                      const GroupRunner& run) {
+                      const GroupRunner& run, ReadNotes* notes) {
     ModuleScope scope(Module::Main, "read_layer_model");
-    read_group(run, [&] { model.title = read_text_field(open_file(files, file_number)); });
-    read_group(run, [&] { model.unit = read_text_field(open_file(files, file_number)); });
+    Reading reading{notes};
     read_group(run, [&] {
-        model.layer_count = field_to_count(read_numeric_field(open_file(files, file_number)));
+        Input in(open_file(files, file_number), reading);
+        read_text_field(in, model.title);
+    });
+    read_group(run, [&] {
+        Input in(open_file(files, file_number), reading);
+        read_text_field(in, model.unit);
+    });
+    read_group(run, [&] {
+        Input in(open_file(files, file_number), reading);
+        if (!notes) {
+            model.layer_count = read_numeric_field(in).count();
+            return;
+        }
+        FieldLook look(0);
+        const NumberScan number = read_numeric_field(in, &look);
+        model.layer_count = number.count();
+        const long double v = number.extended();
+        const std::string count = std::to_string(model.layer_count);
+        note_field(reading, look, number, count, "layer count",
+                   ", so no layer is read (a title holding a comma needs double quotes)");
+        if (v != std::rint(v)) {
+            reading.note(look.line(), "the layer count " + quoted(look.written()) +
+                                          " is not a whole number and is read as " + count);
+        }
     });
     const int n = model.layer_count;
     for (int i = 1; i <= n; ++i) {
         read_group(run, [&] {
-            ByteSource& src = open_file(files, file_number);
-            model.set_bottom_depth(i, field_to_single(read_numeric_field(src)));
-            model.set_resistivity(i, field_to_single(read_numeric_field(src)));
+            Input in(open_file(files, file_number), reading);
+            if (!notes) {
+                model.set_bottom_depth(i, read_numeric_field(in).single());
+                model.set_resistivity(i, read_numeric_field(in).single());
+                return;
+            }
+            FieldLook look(0);
+            NumberScan number = read_numeric_field(in, &look);
+            const float depth = number.single();
+            model.set_bottom_depth(i, depth);
+            note_field(reading, look, number, shortest(depth),
+                       "depth of layer " + std::to_string(i));
+            if (i > 1 && !(depth > model.bottom_depth(i - 1))) {
+                reading.note(look.line(),
+                             "the depth of layer " + std::to_string(i) + ", " + shortest(depth) +
+                                 ", is not below that of layer " + std::to_string(i - 1) + ", " +
+                                 shortest(model.bottom_depth(i - 1)) +
+                                 "; depths increase from the top layer down",
+                             NoteKind::Depth);
+            }
+            number = read_numeric_field(in, &look);
+            const float resistivity = number.single();
+            model.set_resistivity(i, resistivity);
+            note_field(reading, look, number, shortest(resistivity),
+                       "resistivity of layer " + std::to_string(i));
         });
+    }
+    if (notes) {
+        try {
+            Input in(open_file(files, file_number), reading);
+            note_unread_rest(in, n < 0 ? 0 : n);
+        } catch (const RunTimeError&) {
+            // What cannot be read past the model changes nothing of it.
+        }
     }
     files.close(file_number);
 }

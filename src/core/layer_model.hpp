@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/byte_source.hpp"
+#include "core/read_notes.hpp"
 #include "core/real_array.hpp"
 
 namespace vc {
@@ -35,19 +36,19 @@ class LayerModel {
 float field_to_single(std::string_view field);
 std::int16_t field_to_count(std::string_view field);
 
-// One field read from the current position, by the field rules of the file
-// format; the end of the file where a field begins raises 62.
-std::string read_text_field(ByteSource& in);
-std::string read_numeric_field(ByteSource& in);
-
 // Runs one read group: the title, the unit, the count, or one layer's pair.
 // The driver passes a runner that can repeat a group after a recoverable
 // failure; the default runs it once.
 using GroupRunner = std::function<void(const std::function<void()>& group)>;
 
 // Reads the file open under file_number into model and closes it. Every group
-// looks the file up anew: no open file under the number raises 52.
+// looks the file up anew: no open file under the number raises 52. Numeric
+// fields are converted as they stream in; a title or unit longer than 1 MiB
+// raises 14, so that no input takes more memory than that.
+// With notes, what the format lets pass without an error is noted there, by
+// line (also when a failure follows); to find lines after the last counted
+// layer the reader then looks past it, which changes nothing that it reads.
 void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& model,
-                      const GroupRunner& run = {});
+                      const GroupRunner& run = {}, ReadNotes* notes = nullptr);
 
 }  // namespace vc

@@ -1,6 +1,7 @@
 // Files held in memory: the byte source over a text, and a table of them.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -11,13 +12,10 @@ namespace vc {
 class MemorySource : public ByteSource {
   public:
     explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::optional<std::uint8_t> peek() override {
-        if (pos_ >= bytes_.size()) return std::nullopt;
-        return static_cast<std::uint8_t>(bytes_[pos_]);
+    std::span<const std::uint8_t> window() override {
+        return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + pos_, bytes_.size() - pos_};
     }
-    void advance() override {
-        if (pos_ < bytes_.size()) ++pos_;
-    }
+    void skip(std::size_t n) override { pos_ += std::min(n, bytes_.size() - pos_); }
     std::size_t position() const { return pos_; }
 
   private:

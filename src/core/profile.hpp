@@ -1,7 +1,6 @@
 // The resistivity-depth profile of one sounding: 2n - 1 points on log axes.
 #pragma once
 
-
 #include "core/layer_model.hpp"
 #include "core/real_array.hpp"
 

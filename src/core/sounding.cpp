@@ -1,5 +1,8 @@
 #include "core/sounding.hpp"
 
+#include <new>
+
+#include "core/error.hpp"
 #include "core/printer_channel.hpp"
 #include "core/report.hpp"
 
@@ -18,10 +21,13 @@ struct StringPort : PrinterPort {
 
 void process_sounding(OpenFiles& files, std::int16_t number, const ContourLevels& levels,
                       Sounding& s, ReadNotes* notes) {
-    (void)notes;  // the reader does not take notes yet
-    read_layer_model(files, number, s.model);
-    build_profile(s.model, s.profile);
-    pick_contours(s.profile, levels, s.picks);
+    read_layer_model(files, number, s.model, {}, notes);
+    try {
+        build_profile(s.model, s.profile);
+        pick_contours(s.profile, levels, s.picks);
+    } catch (const std::bad_alloc&) {
+        raise(err::out_of_string_space);  // the file's error, as in the reader
+    }
 }
 
 std::string report_bytes(const Sounding& s) {

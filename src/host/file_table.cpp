@@ -1,5 +1,7 @@
 #include "host/file_table.hpp"
 
+#include <algorithm>
+
 #include "core/error.hpp"
 #include "host/host_errors.hpp"
 
@@ -9,19 +11,18 @@ HostFile::~HostFile() {
     os_.close(fd_);
 }
 
-std::optional<std::uint8_t> HostFile::peek() {
+std::span<const std::uint8_t> HostFile::window() {
     if (begin_ == end_) {
         long got = os_.read(fd_, buffer_, sizeof buffer_);
         if (got < 0) raise(file_read_error(static_cast<int>(-got)));
-        if (got == 0) return std::nullopt;
         begin_ = 0;
         end_ = static_cast<std::size_t>(got);
     }
-    return buffer_[begin_];
+    return {buffer_ + begin_, end_ - begin_};
 }
 
-void HostFile::advance() {
-    if (begin_ != end_) ++begin_;
+void HostFile::skip(std::size_t n) {
+    begin_ += std::min(n, end_ - begin_);
 }
 
 std::int16_t FileTable::lowest_free() const {

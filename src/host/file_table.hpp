@@ -13,7 +13,7 @@
 
 namespace vc {
 
-// One open file read sequentially. Reads go through a small buffer; a read
+// One open file read sequentially. Reads go through a buffer; a read
 // that fails raises its error at the byte where it failed and leaves the
 // position there, so that a retry resumes at that byte.
 class HostFile : public ByteSource {
@@ -23,13 +23,13 @@ class HostFile : public ByteSource {
     HostFile(const HostFile&) = delete;
     HostFile& operator=(const HostFile&) = delete;
 
-    std::optional<std::uint8_t> peek() override;
-    void advance() override;
+    std::span<const std::uint8_t> window() override;
+    void skip(std::size_t n) override;
 
   private:
     HostOs& os_;
     int fd_;
-    unsigned char buffer_[4096];
+    std::uint8_t buffer_[65536];
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
 };

@@ -56,8 +56,11 @@ int HostOs::open_read(const std::string& path, int& fd) {
         ::close(f);
         return EISDIR;
     }
-    int flags = ::fcntl(f, F_GETFL);
-    if (flags >= 0) ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK);
+    // A regular file's reads never block, whatever the flag says.
+    if (!S_ISREG(st.st_mode)) {
+        int flags = ::fcntl(f, F_GETFL);
+        if (flags >= 0) ::fcntl(f, F_SETFL, flags & ~O_NONBLOCK);
+    }
     fd = f;
     return 0;
 }

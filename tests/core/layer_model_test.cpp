@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <random>
 #include <vector>
 
 #include "core/error.hpp"
@@ -16,17 +23,32 @@ struct Read {
     bool closed = false;
 };
 
-Read read(const std::string& bytes, LayerModel start = {}) {
+Read read(const std::string& bytes, LayerModel start = {}, ReadNotes* notes = nullptr) {
     MemoryFiles files;
     files.open(1, bytes);
     Read r{std::move(start)};
     try {
-        read_layer_model(files, 1, r.model);
+        read_layer_model(files, 1, r.model, {}, notes);
     } catch (const RunTimeError& e) {
         r.error = e.number();
     }
     r.closed = !files.is_open(1);
     return r;
+}
+
+// Taking notes changes nothing of what is read.
+void expect_same_with_notes(const std::string& bytes, const Read& r) {
+    ReadNotes notes;
+    const Read noted = read(bytes, {}, &notes);
+    EXPECT_EQ(noted.error, r.error);
+    EXPECT_EQ(noted.closed, r.closed);
+    EXPECT_EQ(noted.model.title, r.model.title);
+    EXPECT_EQ(noted.model.unit, r.model.unit);
+    EXPECT_EQ(noted.model.layer_count, r.model.layer_count);
+    for (int i = 1; i <= r.model.layer_count; ++i) {
+        EXPECT_EQ(noted.model.bottom_depth(i), r.model.bottom_depth(i)) << "layer " << i;
+        EXPECT_EQ(noted.model.resistivity(i), r.model.resistivity(i)) << "layer " << i;
+    }
 }
 
 TEST(ReadLayerModel, WorkedExample) {
@@ -142,6 +164,23 @@ TEST(ReadLayerModel, FieldRules) {
          2,
          {16777216.0f, 3},
          {1, 4}},
+        // The eighteenth digit alone lifts the value above the halfway point;
+        // a reader that kept seventeen would round down to the even float.
+        {"the eighteenth significant digit counts",
+         "T\r\nM\r\n2\r\n16777217.0000000001,-16777217.0000000001\r\n"
+         "0.0000167772170000000001e12,1677721.700000000001e1\r\n",
+         "T",
+         "M",
+         2,
+         {16777218.0f, 16777218.0f},
+         {-16777218.0f, 16777216.0f}},
+        {"the eighteenth digit lifts a count above the half",
+         "T\r\nM\r\n2.50000000000000001\r\n1 2\r\n3 4\r\n5 6\r\n",
+         "T",
+         "M",
+         3,
+         {1, 3, 5},
+         {2, 4, 6}},
         {"lower case e and negative exponent",
          "T\r\nM\r\n1\r\n25e-1 -4d+1\r\n",
          "T",
@@ -154,6 +193,7 @@ TEST(ReadLayerModel, FieldRules) {
     for (const FileCase& c : cases) {
         Read r = read(c.bytes);
         SCOPED_TRACE(c.what);
+        expect_same_with_notes(c.bytes, r);
         ASSERT_EQ(r.error, 0);
         EXPECT_TRUE(r.closed);
         EXPECT_EQ(r.model.title, c.title);
@@ -185,6 +225,7 @@ TEST(ReadLayerModel, FailuresLeaveTheFileOpen) {
         Read r = read(bytes);
         EXPECT_EQ(r.error, number) << bytes;
         EXPECT_FALSE(r.closed) << bytes;
+        expect_same_with_notes(bytes, r);
     }
 }
 
@@ -226,18 +267,180 @@ TEST(ReadLayerModel, MoreThanFortyLayersAreReadWhole) {
     EXPECT_EQ(r.model.resistivity(41), 82.0f);
 }
 
+TEST(ReadLayerModel, ATextLongerThanOneMebibyteIsOutOfStringSpace) {
+    const std::size_t mib = 1 << 20;
+    const std::string rest = "\r\nM\r\n0\r\n";
+    struct {
+        const char* what;
+        std::string bytes;
+        int error;
+        std::size_t title_size;
+    } cases[] = {
+        {"a title of 1 MiB", std::string(mib, 'T') + rest, 0, mib},
+        {"one byte more", std::string(mib + 1, 'T') + rest, 14, 0},
+        {"quoted, one byte more", "\"" + std::string(mib + 1, '\r') + "\"" + rest, 14, 0},
+        {"blanks inside count", "T" + std::string(mib, ' ') + "T" + rest, 14, 0},
+        // What the value drops takes no room.
+        {"leading tabs and trailing blanks",
+         std::string(mib, '\t') + "T" + std::string(2 * mib, ' ') + rest, 0, 1},
+        {"stray line feeds", "T" + std::string(2 * mib, '\n') + "T" + rest, 0, 2},
+    };
+    for (const auto& c : cases) {
+        Read r = read(c.bytes);
+        EXPECT_EQ(r.error, c.error) << c.what;
+        if (c.error == 0) {
+            EXPECT_EQ(r.model.title.size(), c.title_size) << c.what;
+        }
+    }
+    EXPECT_EQ(read("T\r\n" + std::string(mib + 1, 'U') + "\r\n0\r\n").error, 14);
+}
+
+TEST(ReadLayerModel, LongNumericFieldsKeepTheirValue) {
+    const std::string zeros(2'000'000, '0');
+    Read r = read("T\r\nM\r\n3\r\n1" + zeros + "e-2000000,0." + zeros + "5d2000001\r\n" + "0" +
+                  zeros + "7\t" + zeros + "e-2000000 1e9999999999\r\n" +  //
+                  "-" + zeros + "." + zeros + "1" + zeros + "E2000001,&H" + zeros + "1F\r\n");
+    ASSERT_EQ(r.error, 6);  // the exponent of 1e9999999999 is beyond every float
+    EXPECT_EQ(r.model.bottom_depth(1), 1.0f);
+    EXPECT_EQ(r.model.resistivity(1), 5.0f);
+    EXPECT_EQ(r.model.bottom_depth(2), 7.0f);
+    Read more = read("T\r\nM\r\n1\r\n-" + zeros + "." + zeros + "1" + zeros + "E2000001,&H" +
+                     zeros + "1F\r\n");
+    ASSERT_EQ(more.error, 0);
+    EXPECT_EQ(more.model.bottom_depth(1), -1.0f);
+    EXPECT_EQ(more.model.resistivity(1), 31.0f);
+}
+
+// The conversions against the C library's, bit for bit, on a field of at most
+// 18 significant digits (which the C library reads whole as well).
+struct Converted {
+    float value = 0;
+    int error = 0;
+};
+
+Converted single_of(const std::string& field) {
+    try {
+        return {field_to_single(field), 0};
+    } catch (const RunTimeError& e) {
+        return {0, e.number()};
+    }
+}
+
+void expect_strtof(const std::string& field) {
+    const float want = std::strtof(field.c_str(), nullptr);
+    const Converted got = single_of(field);
+    if (!std::isfinite(want)) {
+        EXPECT_EQ(got.error, 6) << field;
+        return;
+    }
+    ASSERT_EQ(got.error, 0) << field;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got.value), std::bit_cast<std::uint32_t>(want)) << field;
+}
+
+TEST(FieldToSingle, TrickyNumbersGiveStrtofsFloat) {
+    const char* fields[] = {
+        // Ties between two floats, exact and one digit off.
+        "16777217", "16777219", "16777217.000000001", "16777216.999999999", "8388608.5",
+        "8388609.5", "8388608.50000001", "0.5000000298023224", "1.00000005960464477",
+        // The largest mantissa exact in double, and one past it.
+        "9007199254740992", "9007199254740993", "9007199254740992e-22", "9007199254740993e22",
+        // 18 significant digits, the last one deciding.
+        "123456789012345678", "1.00000005960464478", "0.100000000000000001",
+        // The bounds of the exponent in a quick conversion, and past them.
+        "1e22", "1e-22", "1e23", "1e-23", "3e22", "7e-23", "123e-25", "1.5e-20",
+        // The range of single precision.
+        "3.40282346638528859e38", "3.40282356779733661e38", "3.40282356779733662e38",
+        "1.17549435e-38", "1.17549428e-38", "1.4e-45", "7.00649232162408535e-46",
+        "7.0064923216240854e-46", "1e-46", "2.5e-45",
+        // Ordinary values, signs and zeros.
+        "0.1", "-0.1", "2.35", "99.95", "-7000", "+1.5D2", "0", ".5", "5.", "1.5e+2"};
+    for (const char* f : fields) {
+        std::string field = f;
+        for (char& c : field)
+            if (c == 'D') c = 'e';  // strtof knows no D; the reader reads it as E
+        EXPECT_EQ(single_of(f).value, single_of(field).value) << f;
+        expect_strtof(field);
+    }
+    EXPECT_EQ(single_of("16777217.0000000001").value, 16777218.0f);   // the 18th digit counts
+    EXPECT_EQ(single_of("16777217.00000000001").value, 16777216.0f);  // the 19th does not
+    // Past 18 digits, below the value at which floats end.
+    EXPECT_EQ(single_of("340282356779733661637539395458142568448").value, FLT_MAX);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(single_of("-0").value), 0u);  // as 0
+    EXPECT_EQ(single_of("1e39").error, 6);
+    EXPECT_EQ(single_of("-1e39").error, 6);
+    EXPECT_EQ(single_of("&H1000001").value, 16777216.0f);
+    EXPECT_EQ(single_of("&H1000003").value, 16777220.0f);
+    EXPECT_EQ(single_of("&HFFFFFFFFFFFFFFFFFF").value, 0x1p72f);
+}
+
+TEST(FieldToSingle, DecimalsNearestTheHalfwayPointsGiveStrtofsFloat) {
+    // For random floats, the point halfway to the next float written with 6 to
+    // 18 significant digits: the decimals that a conversion rounding twice gets
+    // wrong.
+    std::mt19937 random(12);
+    std::uniform_int_distribution<std::uint32_t> bits(0x00800000, 0x7f7ffffe);
+    std::uniform_int_distribution<std::uint32_t> near_one(0x33000000, 0x4b000000);
+    for (int i = 0; i < 20000; ++i) {
+        const float f = std::bit_cast<float>(i % 2 ? bits(random) : near_one(random));
+        const double halfway =
+            (static_cast<double>(f) + std::nextafter(f, INFINITY)) / 2;  // exact in double
+        for (int digits = 6; digits <= 18; ++digits) {
+            char field[40];
+            std::snprintf(field, sizeof field, "%.*e", digits - 1, halfway);
+            expect_strtof(field);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+TEST(FieldToCount, RoundsAsTheExtendedConversion) {
+    const char* fields[] = {"2.5",
+                            "3.5",
+                            "-2.5",
+                            "32767.4999999999999",
+                            "32767.5",
+                            "-32768.5",
+                            "-32769.5",
+                            "0.000000000000000000000000003e27",
+                            "3276750e-2",
+                            "32767e0",
+                            "1e-30",
+                            "1e30",
+                            "4.5000000000000001",
+                            "0.5",
+                            "-0.5"};
+    for (const char* f : fields) {
+        const long double want = std::rint(std::strtold(f, nullptr));
+        int error = 0;
+        std::int16_t got = 0;
+        try {
+            got = field_to_count(f);
+        } catch (const RunTimeError& e) {
+            error = e.number();
+        }
+        if (want >= -32768 && want <= 32767) {
+            EXPECT_EQ(error, 0) << f;
+            EXPECT_EQ(got, static_cast<int>(want)) << f;
+        } else {
+            EXPECT_EQ(error, 6) << f;
+        }
+    }
+}
+
 // A file whose drive goes away once, at one byte.
 class FailingOnce : public ByteSource {
   public:
     FailingOnce(std::string bytes, std::size_t at) : src_(std::move(bytes)), at_(at) {}
-    std::optional<std::uint8_t> peek() override {
-        if (!failed_ && src_.position() == at_) {
+    std::span<const std::uint8_t> window() override {
+        std::span<const std::uint8_t> w = src_.window();
+        if (failed_ || src_.position() > at_) return w;
+        if (src_.position() == at_) {
             failed_ = true;
             raise(err::disk_not_ready);
         }
-        return src_.peek();
+        return w.first(at_ - src_.position());  // the bytes before the bad block
     }
-    void advance() override { src_.advance(); }
+    void skip(std::size_t n) override { src_.skip(n); }
 
   private:
     MemorySource src_;
@@ -280,6 +483,26 @@ TEST(ReadLayerModel, RetriedGroupResumesAtTheCurrentPosition) {
     EXPECT_EQ(m.resistivity(2), 9.0f);
     EXPECT_EQ(m.bottom_depth(3), 10.0f);
     EXPECT_EQ(m.resistivity(3), 11.0f);
+}
+
+// A file whose reading runs out of memory at its first byte.
+class OutOfMemory : public ByteSource {
+  public:
+    std::span<const std::uint8_t> window() override { throw std::bad_alloc(); }
+    void skip(std::size_t) override {}
+};
+
+TEST(ReadLayerModel, MemoryRunningOutIsOutOfStringSpace) {
+    OutOfMemory src;
+    OneFile files(src);
+    LayerModel m;
+    try {
+        read_layer_model(files, 1, m);
+        FAIL() << "no error";
+    } catch (const RunTimeError& e) {
+        EXPECT_EQ(e.number(), 14);
+        EXPECT_EQ(e.module(), Module::Main);
+    }
 }
 
 }  // namespace

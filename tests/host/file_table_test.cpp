@@ -66,7 +66,7 @@ TEST(FileTable, ATakenOrNonPositiveNumberIsABadFileNumber) {
 
 TEST(FileTable, ReadsEveryByteAcrossBufferRefills) {
     TempDir t;
-    std::string content = test::all_bytes(10000);
+    std::string content = test::all_bytes(200000);
     FileTable files;
     files.open_host(1, t.file("big.lyr", content));
     EXPECT_EQ(read_through(*files.file(1)), content);

@@ -414,6 +414,14 @@ TEST_F(FakeLp, CheckAsksLpstatWhetherTheQueueAcceptsJobs) {
     EXPECT_EQ(check_printer_destination("lp"), "") << "lp's default queue is lp's to find";
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VC_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VC_UNDER_ASAN
+#endif
+#endif
+
 // The channel's cost: between the first and the last byte handed to the
 // printer, the program makes no system call but one write per character. The
 // test runs itself under strace for that, with the printer a file or lp.
@@ -424,6 +432,9 @@ TEST_F(FakeLp, OneSystemCallPerCharacter) {
         print_report_to(*port);
         return;
     }
+#ifdef VC_UNDER_ASAN
+    GTEST_SKIP() << "a sanitizer's runtime makes system calls of its own";
+#endif
     std::string strace;
     if (FILE* p = ::popen("command -v strace", "r")) {
         char buf[256];
@@ -437,11 +448,9 @@ TEST_F(FakeLp, OneSystemCallPerCharacter) {
     for (const std::string& dest : {t / "lpt1.txt", std::string("lp")}) {
         SCOPED_TRACE(dest);
         const std::string trace = t / "trace";
-        // LeakSanitizer, when built in, cannot run under ptrace.
-        const std::string command =
-            "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" VC_PRINTER_COST_DESTINATION='" + dest +
-            "' " + strace + " -o '" + trace + "' '" + self +
-            "' --gtest_filter=FakeLp.OneSystemCallPerCharacter > /dev/null";
+        const std::string command = "VC_PRINTER_COST_DESTINATION='" + dest + "' " + strace +
+                                    " -o '" + trace + "' '" + self +
+                                    "' --gtest_filter=FakeLp.OneSystemCallPerCharacter > /dev/null";
         ASSERT_EQ(::system(command.c_str()), 0);
         std::ifstream in(trace);
         std::vector<std::string> calls;
