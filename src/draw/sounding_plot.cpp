@@ -228,7 +228,18 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
 
         // The picks, each with its depth beside it where there is room: to
         // the right, the left, above or below, else to the right regardless.
+        // The profile in steps of a point, so that no label covers it.
         std::vector<Box> taken;
+        for (int j = 2; j <= m; ++j) {
+            if (!(profile.depth(j - 1) > 0)) continue;
+            const double ax = x.at(profile.resistivity(j - 1)), ay = y.at(profile.depth(j - 1));
+            const double bx = x.at(profile.resistivity(j)), by = y.at(profile.depth(j));
+            const int steps = 1 + static_cast<int>(std::hypot(bx - ax, by - ay));
+            for (int k = 0; k <= steps; ++k) {
+                const double cx = ax + (bx - ax) * k / steps, cy = ay + (by - ay) * k / steps;
+                taken.push_back({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
+            }
+        }
         font(cr, 8);
         cairo_font_extents_t fe;
         cairo_font_extents(cr, &fe);
