@@ -172,25 +172,31 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             if (along.back() < 60) continue;
             const std::string label = number_text(line.value);
             const double tw = draw::text_width(cr, label);
-            // Try the middle of the line first, then a quarter either way.
-            for (double f : {0.5, 0.25, 0.75}) {
-                const std::size_t i =
-                    std::lower_bound(along.begin(), along.end(), along.back() * f) - along.begin();
-                const SectionPoint& p = line.points[std::min(i, line.points.size() - 1)];
-                const double cx = px(p.position), cy = py(p.position, p.depth);
-                const Box b{cx - tw / 2 - 2, cy - 6, cx + tw / 2 + 2, cy + 6};
-                if (b.y0 < kTop || b.y1 > kBottom || b.x0 < kLeft || b.x1 > kRight) continue;
-                if (std::any_of(taken.begin(), taken.end(),
-                                [&](const Box& t) { return t.overlaps(b); })) {
-                    continue;
+            // A label for each stretch of about 400 points: in the middle of
+            // the stretch, else a quarter of it either way.
+            const int parts = std::max(1, static_cast<int>(std::lround(along.back() / 400)));
+            for (int part = 0; part < parts; ++part) {
+                const double mid = (part + 0.5) / parts, quarter = 0.25 / parts;
+                for (double f : {mid, mid - quarter, mid + quarter}) {
+                    const std::size_t i =
+                        std::lower_bound(along.begin(), along.end(), along.back() * f) -
+                        along.begin();
+                    const SectionPoint& p = line.points[std::min(i, line.points.size() - 1)];
+                    const double cx = px(p.position), cy = py(p.position, p.depth);
+                    const Box b{cx - tw / 2 - 2, cy - 6, cx + tw / 2 + 2, cy + 6};
+                    if (b.y0 < kTop || b.y1 > kBottom || b.x0 < kLeft || b.x1 > kRight) continue;
+                    if (std::any_of(taken.begin(), taken.end(),
+                                    [&](const Box& t) { return t.overlaps(b); })) {
+                        continue;
+                    }
+                    taken.push_back(b);
+                    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+                    cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                    cairo_fill(cr);
+                    cairo_set_source_rgb(cr, 0, 0, 0);
+                    text(cr, cx, cy, label, 0.5, 0.5);
+                    break;
                 }
-                taken.push_back(b);
-                cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
-                cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-                cairo_fill(cr);
-                cairo_set_source_rgb(cr, 0, 0, 0);
-                text(cr, cx, cy, label, 0.5, 0.5);
-                break;
             }
         }
         cairo_restore(cr);
