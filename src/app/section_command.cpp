@@ -11,6 +11,7 @@
 #include "app/read_sounding.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
+#include "core/text.hpp"
 #include "host/file_table.hpp"
 #include "host/output_files.hpp"
 #include "section/section.hpp"
@@ -107,6 +108,13 @@ std::string stem(const std::string& path) {
     return fs::path(path).stem().string();
 }
 
+// A unit as written, for comparison: no blanks around it, any letter case.
+std::string unit_key(const std::string& unit) {
+    const std::size_t first = unit.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return ascii_upper(unit.substr(first, unit.find_last_not_of(' ') - first + 1));
+}
+
 }  // namespace
 
 int run_section(const SectionOptions& options, std::FILE* err) {
@@ -144,7 +152,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     load_contour_levels(levels);
     int status = 0;
     std::vector<Station> stations;
-    std::string unit;
+    std::string unit, unit_from;  // the first usable sounding's unit of depth, and its file
     for (const Wanted& w : wanted) {
         Sounding s;
         if (!read_sounding(w.path, levels, s, err)) {
@@ -159,7 +167,15 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             status = 1;
             continue;
         }
-        if (stations.empty()) unit = cp437_to_utf8(s.model.unit);
+        // Soundings in other units are drawn as they are (the unit may be
+        // spelt two ways), but the user is told.
+        const std::string u = cp437_to_utf8(s.model.unit);
+        if (stations.empty()) {
+            unit = u, unit_from = w.path;
+        } else if (unit_key(u) != unit_key(unit)) {
+            std::fprintf(err, "vescontour: %s: warning: depths in %s, but in %s in %s\n",
+                         w.path.c_str(), u.c_str(), unit.c_str(), unit_from.c_str());
+        }
         stations.push_back(station_of(s.profile, w.name, w.position, w.elevation));
     }
     std::stable_sort(stations.begin(), stations.end(),

@@ -250,6 +250,17 @@ TEST_F(Pictures, AProfileWhoseDepthsDoNotIncreaseIsLeftOutWithAWarning) {
     EXPECT_EQ(nlohmann::json::parse(read_file(o.geojson))["type"], "FeatureCollection");
 }
 
+// Depths in another unit are drawn as they are, with a warning; the same
+// unit spelt with other case or blanks is the same.
+TEST_F(Pictures, ASoundingInAnotherUnitIsNamedWithAWarning) {
+    const std::string a = file("a.lyr", kGood);
+    const std::string lower = file("lower.lyr", "LOWER\r\n m \r\n3\r\n1,10\r\n5,100\r\n20,10\r\n");
+    const std::string feet = file("feet.lyr", "FEET\r\nFT\r\n3\r\n1,10\r\n5,100\r\n20,10\r\n");
+    EXPECT_EQ(run_section(files({a, lower, feet}, out("s.svg")), err_), 0);
+    EXPECT_EQ(err(), "vescontour: " + feet + ": warning: depths in FT, but in M in " + a + "\n");
+    EXPECT_TRUE(fs::exists(out("s.svg")));
+}
+
 TEST_F(Pictures, FewerThanTwoUsableSoundingsWriteNothing) {
     const std::string a = file("a.lyr", kGood), falling = file("falling.lyr", kFalling);
     const std::string missing = out("missing.lyr");
