@@ -119,7 +119,10 @@ std::string unit_key(const std::string& unit) {
 
 int run_section(const SectionOptions& options, std::FILE* err) {
     if (options.line.empty() == options.files.empty()) {
-        std::fputs("vescontour: section: give the soundings or --line LINE.csv, not both\n", err);
+        std::fputs(options.line.empty()
+                       ? "vescontour: section: give the soundings, or --line LINE.csv\n"
+                       : "vescontour: section: give the soundings or --line LINE.csv, not both\n",
+                   err);
         return 2;
     }
     const std::optional<ImageFormat> format = image_format_of(options.output);

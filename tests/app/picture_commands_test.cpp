@@ -353,7 +353,7 @@ TEST_F(Pictures, UsageErrorsWriteNothing) {
                          out("s") +
                          "' must end in .svg, .png or .pdf\n"
                          "vescontour: section: give the soundings or --line LINE.csv, not both\n"
-                         "vescontour: section: give the soundings or --line LINE.csv, not both\n"
+                         "vescontour: section: give the soundings, or --line LINE.csv\n"
                          "vescontour: plot: the output '" +
                          out("p.jpeg") + "' must end in .svg, .png or .pdf\n");
     EXPECT_EQ(listing(), before);
