@@ -4,6 +4,7 @@
 # make bench   the speed of the batch report, in build-bench
 # make format  format every C++ file as .clang-format says; make format-check fails on drift
 # make clean   remove every build directory these targets make
+# make pictures  redraw the README's pictures in doc/
 # make fuzz      build the fuzz targets with clang and run each FUZZ_SECONDS (60)
 # make sanitize  build with clang, ASan and UBSan in build-asan and pass the tests
 # make valgrind  the program and the tests under valgrind's memcheck
@@ -28,14 +29,16 @@ FIRST_CONFIG = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DVESCONTOUR_TESTS=OFF)
 NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          libncurses-dev:/usr/include/ncursesw/curses.h \
          libcli11-dev:/usr/include/CLI/CLI.hpp \
-         nlohmann-json3-dev:/usr/include/nlohmann/json.hpp
+         nlohmann-json3-dev:/usr/include/nlohmann/json.hpp \
+         libcairo2-dev:/usr/include/cairo/cairo.h libcsv-dev:/usr/include/csv.h \
+         fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 # and what the tests need besides: the terminal for the end-to-end tests, a
-# locale with a decimal comma, a CSV parser to read the picks back.
+# locale with a decimal comma, python3 to read the picks and pictures back.
 TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
          tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE \
          python3:/usr/bin/python3
 
-.PHONY: run test build deps test-deps clean bench prove format format-check
+.PHONY: run test build deps test-deps clean bench prove pictures format format-check
 
 # $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
 # absent (FILE may be a pattern), or prints the apt-get line when not root.
@@ -87,6 +90,11 @@ run:
 	else \
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
+
+# The README's pictures: one example sounding, and the section of the example line.
+pictures: build
+	$(BUILD)/vescontour plot examples/drive_c/LINE4/L4S05.LYR -o doc/plot-l4s05.svg
+	$(BUILD)/vescontour section --line examples/line4.csv -o doc/section-line4.svg
 
 # The speed figures, each with its target: the core per pick, the batch report
 # over 10,000 soundings and a one-file start-up against cat; and the peak

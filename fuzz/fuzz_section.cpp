@@ -1,0 +1,74 @@
+// A line of soundings from arbitrary bytes: the line file's parser, then the
+// section's grid and contour lines, with the invariant the pictures rest on.
+//
+// The input is split at the first NUL byte: before it, a line file for
+// parse_line_file; after it, stations, each one byte for the number of
+// profile points (2 .. 9) and then, per point, a byte for the step of log
+// depth (1 .. 64 hundredths) and a byte for log resistivity (-1 .. 4.1,
+// coarse, so that values repeat and land on the levels and on each other).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "app/line_file.hpp"
+#include "core/numeric.hpp"
+#include "section/section.hpp"
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_section: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::size_t nul = bytes.find('\0');
+    const vc::LineFile line = vc::parse_line_file(bytes.substr(0, nul));
+    check(line.error.empty() || line.entries.empty(), "entries beside an error");
+    if (nul == std::string_view::npos) return 0;
+
+    std::vector<vc::Station> stations;
+    for (std::size_t i = nul + 1; i < size && stations.size() < 6;) {
+        const int points = 2 + data[i++] % 8;
+        if (i + 2 * static_cast<std::size_t>(points) > size) break;
+        vc::Station s;
+        s.position = static_cast<float>(stations.size() * 10);
+        long double z = -1.0L;
+        for (int j = 0; j < points; ++j, i += 2) {
+            z += (1 + data[i] % 64) / 100.0L;
+            s.depth.push_back(static_cast<float>(vc::power_of_ten(z)));
+            s.resistivity.push_back(
+                static_cast<float>(vc::power_of_ten(-1.0L + (data[i + 1] % 52) / 10.0L)));
+        }
+        bool increasing = true;
+        for (std::size_t j = 1; j < s.depth.size(); ++j) {
+            increasing = increasing && vc::log10_of(s.depth[j]) > vc::log10_of(s.depth[j - 1]);
+        }
+        if (increasing) stations.push_back(std::move(s));
+    }
+    if (stations.size() < 2) return 0;
+
+    vc::ContourLevels levels;
+    vc::load_contour_levels(levels);
+    const vc::SectionGrid grid = vc::build_section_grid(stations, {3, 0.1L});
+    const std::vector<vc::SectionLine> lines = vc::contour_section(grid, levels);
+    const long double x0 = stations.front().position, x1 = stations.back().position;
+    for (const vc::SectionLine& l : lines) {
+        check(l.points.size() >= 2, "a line of fewer than two vertices");
+        for (const vc::SectionPoint& p : l.points) {
+            check(p.position >= x0 && p.position <= x1, "a vertex outside the stations");
+            check(p.depth > 0 && std::isfinite(static_cast<double>(p.depth)),
+                  "a vertex at no depth");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+#include "app/draw_module.hpp"
+
+#include "host/module_loader.hpp"
+
+namespace vc {
+
+std::optional<ImageFormat> image_format_of(std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return {};
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (ext == "svg") return ImageFormat::svg;
+    if (ext == "png") return ImageFormat::png;
+    if (ext == "pdf") return ImageFormat::pdf;
+    return {};
+}
+
+std::vector<std::string> draw_module_paths() {
+    const std::string name = "/vescontour-draw.so";
+    std::vector<std::string> paths;
+    const std::string dir = executable_directory();
+    if (!dir.empty()) {
+        paths.push_back(dir + name);
+        paths.push_back(dir + "/" VC_DRAW_INSTALLED_FROM_BINDIR + name);
+    }
+    paths.push_back(VC_DRAW_BUILT);
+    return paths;
+}
+
+const DrawFunctions* load_draw_functions(const std::vector<std::string>& paths,
+                                         std::string& error) {
+    using Entry = const DrawFunctions* (*)();
+    void* symbol = load_module_symbol(paths, "vescontour_draw_functions", error);
+    if (!symbol) return nullptr;
+    const DrawFunctions* functions = reinterpret_cast<Entry>(symbol)();
+    if (!functions || functions->version != kDrawVersion) {
+        error = "the drawing module is of another version of vescontour";
+        return nullptr;
+    }
+    return functions;
+}
+
+const DrawFunctions* draw_functions(std::string& error) {
+    static std::string failure;
+    static const DrawFunctions* functions = load_draw_functions(draw_module_paths(), failure);
+    error = failure;
+    return functions;
+}
+
+}  // namespace vc

@@ -1,0 +1,27 @@
+// The drawing module, loaded by the picture commands when they first draw.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draw/picture.hpp"
+
+namespace vc {
+
+// The format named by the file's extension (.svg, .png, .pdf in any case).
+std::optional<ImageFormat> image_format_of(std::string_view path);
+
+// Where the module is looked for, in order: beside the executable, where it
+// is installed relative to the executable, and in the build tree.
+std::vector<std::string> draw_module_paths();
+
+// The drawing functions of the first module of paths that loads and is of
+// this build; nullptr with error saying why when none is.
+const DrawFunctions* load_draw_functions(const std::vector<std::string>& paths, std::string& error);
+
+// load_draw_functions(draw_module_paths()), loaded once.
+const DrawFunctions* draw_functions(std::string& error);
+
+}  // namespace vc

@@ -1,0 +1,167 @@
+#include "draw/canvas.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace vc {
+
+namespace draw {
+
+namespace {
+
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void check(cairo_status_t status) {
+    if (status != CAIRO_STATUS_SUCCESS) {
+        throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
+    }
+}
+
+}  // namespace
+
+std::string render(ImageFormat format, double width, double height,
+                   const std::function<void(cairo_t*, double)>& paint) {
+    std::string bytes;
+    const double scale = format == ImageFormat::png ? 2.0 : 1.0;
+    cairo_surface_t* surface = nullptr;
+    switch (format) {
+        case ImageFormat::svg:
+            surface = cairo_svg_surface_create_for_stream(append, &bytes, width, height);
+            break;
+        case ImageFormat::pdf:
+            surface = cairo_pdf_surface_create_for_stream(append, &bytes, width, height);
+            break;
+        case ImageFormat::png:
+            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24,
+                                                 static_cast<int>(std::ceil(width * scale)),
+                                                 static_cast<int>(std::ceil(height * scale)));
+            break;
+    }
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(surface,
+                                                                         cairo_surface_destroy);
+    check(cairo_surface_status(surface));
+    {
+        std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface), cairo_destroy);
+        cairo_scale(cr.get(), scale, scale);
+        cairo_set_source_rgb(cr.get(), 1, 1, 1);
+        cairo_paint(cr.get());
+        paint(cr.get(), scale);
+        check(cairo_status(cr.get()));
+    }
+    if (format == ImageFormat::png) {
+        cairo_surface_flush(surface);
+        check(cairo_surface_write_to_png_stream(surface, append, &bytes));
+    } else {
+        cairo_surface_finish(surface);
+    }
+    check(cairo_surface_status(surface));
+    return bytes;
+}
+
+void font(cairo_t* cr, double size, bool bold) {
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+}
+
+double text_width(cairo_t* cr, const std::string& s) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, s.c_str(), &e);
+    return e.x_advance;
+}
+
+double text(cairo_t* cr, double x, double y, const std::string& s, double ax, double ay,
+            double angle) {
+    cairo_font_extents_t f;
+    cairo_font_extents(cr, &f);
+    const double w = text_width(cr, s);
+    const double h = f.ascent + f.descent;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, angle);
+    cairo_move_to(cr, -ax * w, -ay * h + f.ascent);
+    cairo_show_text(cr, s.c_str());
+    cairo_restore(cr);
+    return w;
+}
+
+std::string number_text(long double v, int significant) {
+    if (v == 0) return "0";
+    const long double mag = std::fabs(v);
+    char buf[64];
+    std::to_chars_result r;
+    if (mag >= 1e-3L && mag < 1e9L) {
+        const int digits = static_cast<int>(std::floor(std::log10(mag))) + 1;
+        const int decimals = std::max(0, significant - digits);
+        const long double unit = std::pow(10.0L, decimals);
+        const long double rounded = std::round(v * unit) / unit;
+        r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(rounded),
+                          std::chars_format::fixed, decimals);
+        std::string s(buf, r.ptr);
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0') s.pop_back();
+            if (s.back() == '.') s.pop_back();
+        }
+        return s == "-0" ? "0" : s;
+    }
+    r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general,
+                      significant);
+    return std::string(buf, r.ptr);
+}
+
+std::string utf8_text(std::string_view b) {
+    std::string out;
+    for (std::size_t i = 0; i < b.size();) {
+        const auto c = static_cast<unsigned char>(b[i]);
+        std::size_t n = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
+        bool ok = n > 0 && i + n <= b.size() && (n == 1 || c >= 0xC2) && c != 0 && c <= 0xF4;
+        for (std::size_t k = 1; ok && k < n; ++k) {
+            ok = (static_cast<unsigned char>(b[i + k]) & 0xC0) == 0x80;
+        }
+        if (ok && n > 2) {  // no overlong forms, surrogates or code points past U+10FFFF
+            const auto d = static_cast<unsigned char>(b[i + 1]);
+            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) &&
+                 !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
+        }
+        if (ok) {
+            out.append(b.substr(i, n));
+            i += n;
+        } else {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
+Rgb viridis(double t) {
+    // Ten equally spaced samples of the map, interpolated linearly.
+    static constexpr std::array<unsigned, 10> samples = {0x440154, 0x482878, 0x3e4a89, 0x31688e,
+                                                         0x26828e, 0x1f9e89, 0x35b779, 0x6dcd59,
+                                                         0xb4de2c, 0xfde725};
+    t = std::clamp(std::isfinite(t) ? t : 0.0, 0.0, 1.0) * (samples.size() - 1);
+    const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(t), samples.size() - 2);
+    const double f = t - i;
+    auto channel = [&](int shift) {
+        const double a = (samples[i] >> shift) & 0xff, b = (samples[i + 1] >> shift) & 0xff;
+        return (a + (b - a) * f) / 255.0;
+    };
+    return {channel(16), channel(8), channel(0)};
+}
+
+}  // namespace draw
+}  // namespace vc

@@ -1,0 +1,320 @@
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "draw/canvas.hpp"
+#include "draw/picture.hpp"
+
+namespace vc {
+
+namespace {
+
+using draw::font;
+using draw::number_text;
+using draw::text;
+
+constexpr double kWidth = 1000, kHeight = 640;
+constexpr double kLeft = 80, kRight = kWidth - 140, kTop = 140, kBottom = kHeight - 60;
+
+// From elevation - depth to the picture and back.
+class Vertical {
+  public:
+    Vertical(const std::vector<Station>& stations, const SectionGrid& grid, bool linear)
+        : linear_(linear) {
+        top_ground_ = stations.front().elevation;
+        double low_ground = top_ground_;
+        for (const Station& s : stations) {
+            top_ground_ = std::max<double>(top_ground_, s.elevation);
+            low_ground = std::min<double>(low_ground, s.elevation);
+        }
+        const double deepest = grid.depth(grid.field.y.size() - 1);
+        if (linear_) {
+            hi_ = top_ground_;
+            lo_ = low_ground - deepest;
+            hi_ += (hi_ - lo_) * 0.02;
+        } else {
+            // Depth below the highest ground, t = E_max - y, on log axes.
+            hi_ = std::log10(static_cast<double>(grid.depth(0)));
+            lo_ = std::log10(top_ground_ - low_ground + deepest);
+        }
+    }
+    bool linear() const { return linear_; }
+    double top_ground() const { return top_ground_; }
+    // y is elevation - depth.
+    double at(double y) const {
+        if (linear_) return kTop + (hi_ - y) / (hi_ - lo_) * (kBottom - kTop);
+        const double t = top_ground_ - y;
+        if (!(t > 0)) return kTop - 1e6;
+        return kTop + (std::log10(t) - hi_) / (lo_ - hi_) * (kBottom - kTop);
+    }
+    double y_of(double py) const {
+        const double f = (py - kTop) / (kBottom - kTop);
+        if (linear_) return hi_ - f * (hi_ - lo_);
+        return top_ground_ - std::pow(10.0, hi_ + f * (lo_ - hi_));
+    }
+    double hi() const { return hi_; }
+    double lo() const { return lo_; }
+
+  private:
+    bool linear_;
+    double top_ground_ = 0;
+    double hi_ = 0, lo_ = 0;  // the top and bottom of the axis (log10 of t when logarithmic)
+};
+
+// Round steps of 1, 2 or 5 times a power of ten, about `count` of them.
+double nice_step(double span, int count) {
+    const double raw = span / count;
+    const double p = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (raw <= m * p) return m * p;
+    }
+    return 10 * p;
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+}  // namespace
+
+std::string draw_section(const std::vector<Station>& stations, const SectionGrid& grid,
+                         const std::vector<SectionLine>& lines, const ContourLevels& levels,
+                         const SectionStyle& style, ImageFormat format) {
+    const double x0 = stations.front().position, x1 = stations.back().position;
+    auto px = [&](double x) { return kLeft + (x - x0) / (x1 - x0) * (kRight - kLeft); };
+    const Vertical vert(stations, grid, style.linear_depth);
+    auto ground = [&](double x) { return static_cast<double>(elevation_at(stations, x)); };
+    auto py = [&](double x, double depth) { return std::max(kTop, vert.at(ground(x) - depth)); };
+
+    const std::vector<long double>& values = grid.field.value;
+    double vmin = *std::min_element(values.begin(), values.end());
+    double vmax = *std::max_element(values.begin(), values.end());
+    if (vmax - vmin < 1e-6) vmin -= 0.5, vmax += 0.5;
+    auto colour_of = [&](double v) { return draw::viridis((v - vmin) / (vmax - vmin)); };
+    const std::string unit = draw::utf8_text(style.unit);
+
+    return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double scale) {
+        // The field, one pixel at a time; above the ground stays clear.
+        const int w = static_cast<int>(std::ceil((kRight - kLeft) * scale));
+        const int h = static_cast<int>(std::ceil((kBottom - kTop) * scale));
+        std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> fill(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), cairo_surface_destroy);
+        cairo_surface_flush(fill.get());
+        unsigned char* data = cairo_image_surface_get_data(fill.get());
+        const int stride = cairo_image_surface_get_stride(fill.get());
+        for (int j = 0; data && j < h; ++j) {
+            const double yp = kTop + (j + 0.5) / scale;
+            auto* row = reinterpret_cast<std::uint32_t*>(data + j * stride);
+            for (int i = 0; i < w; ++i) {
+                const double x = x0 + ((i + 0.5) / scale) / (kRight - kLeft) * (x1 - x0);
+                const double depth = ground(x) - vert.y_of(yp);
+                if (!(depth > 0)) {
+                    row[i] = 0;
+                    continue;
+                }
+                const draw::Rgb c = colour_of(field_at(grid, x, std::log10(depth)));
+                row[i] = 0xff000000u | static_cast<std::uint32_t>(c.r * 255 + 0.5) << 16 |
+                         static_cast<std::uint32_t>(c.g * 255 + 0.5) << 8 |
+                         static_cast<std::uint32_t>(c.b * 255 + 0.5);
+            }
+        }
+        cairo_surface_mark_dirty(fill.get());
+        cairo_save(cr);
+        cairo_translate(cr, kLeft, kTop);
+        cairo_scale(cr, 1 / scale, 1 / scale);
+        cairo_set_source_surface(cr, fill.get(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_fill(cr);
+        cairo_restore(cr);
+
+        cairo_save(cr);
+        cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
+        cairo_clip(cr);
+
+        // The stations' columns, faint.
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
+        cairo_set_line_width(cr, 0.6);
+        const double dash[] = {2, 3};
+        cairo_set_dash(cr, dash, 2, 0);
+        for (const Station& s : stations) {
+            cairo_move_to(cr, px(s.position), py(s.position, 0));
+            cairo_line_to(cr, px(s.position), kBottom);
+            cairo_stroke(cr);
+        }
+        cairo_set_dash(cr, nullptr, 0, 0);
+
+        // The contour lines, then their values where they fit.
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.85);
+        cairo_set_line_width(cr, 0.8);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_new_path(cr);
+        for (const SectionLine& line : lines) {
+            for (const SectionPoint& p : line.points) {
+                cairo_line_to(cr, px(p.position), py(p.position, p.depth));
+            }
+            cairo_new_sub_path(cr);
+        }
+        cairo_stroke(cr);
+
+        std::vector<Box> taken;
+        font(cr, 8);
+        for (const SectionLine& line : lines) {
+            std::vector<double> along{0};
+            for (std::size_t i = 1; i < line.points.size(); ++i) {
+                const SectionPoint &a = line.points[i - 1], &b = line.points[i];
+                along.push_back(along.back() +
+                                std::hypot(px(b.position) - px(a.position),
+                                           py(b.position, b.depth) - py(a.position, a.depth)));
+            }
+            if (along.back() < 60) continue;
+            const std::string label = number_text(line.value);
+            const double tw = draw::text_width(cr, label);
+            // A label for each stretch of about 400 points: in the middle of
+            // the stretch, else a quarter of it either way.
+            const int parts = std::max(1, static_cast<int>(std::lround(along.back() / 400)));
+            for (int part = 0; part < parts; ++part) {
+                const double mid = (part + 0.5) / parts, quarter = 0.25 / parts;
+                for (double f : {mid, mid - quarter, mid + quarter}) {
+                    const std::size_t i =
+                        std::lower_bound(along.begin(), along.end(), along.back() * f) -
+                        along.begin();
+                    const SectionPoint& p = line.points[std::min(i, line.points.size() - 1)];
+                    const double cx = px(p.position), cy = py(p.position, p.depth);
+                    const Box b{cx - tw / 2 - 2, cy - 6, cx + tw / 2 + 2, cy + 6};
+                    if (b.y0 < kTop || b.y1 > kBottom || b.x0 < kLeft || b.x1 > kRight) continue;
+                    if (std::any_of(taken.begin(), taken.end(),
+                                    [&](const Box& t) { return t.overlaps(b); })) {
+                        continue;
+                    }
+                    taken.push_back(b);
+                    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+                    cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                    cairo_fill(cr);
+                    cairo_set_source_rgb(cr, 0, 0, 0);
+                    text(cr, cx, cy, label, 0.5, 0.5);
+                    break;
+                }
+            }
+        }
+        cairo_restore(cr);
+
+        // The ground line and the stations on it. Straight in elevation, it
+        // bends on the logarithmic axis: drawn in short steps to follow the
+        // fill's edge.
+        cairo_set_source_rgb(cr, 0.45, 0.25, 0.05);
+        cairo_set_line_width(cr, 2.5);
+        cairo_new_path(cr);
+        for (std::size_t i = 0; i < stations.size(); ++i) {
+            const double b = stations[i].position;
+            if (i > 0) {
+                const double a = stations[i - 1].position;
+                for (int k = 1; k < 64; ++k) {
+                    const double x = a + (b - a) * k / 64;
+                    cairo_line_to(cr, px(x), py(x, 0));
+                }
+            }
+            cairo_line_to(cr, px(b), py(b, 0));
+        }
+        cairo_stroke(cr);
+        for (const Station& s : stations) {
+            const double sx = px(s.position), sy = py(s.position, 0);
+            cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+            cairo_move_to(cr, sx, sy);
+            cairo_line_to(cr, sx - 5, sy - 9);
+            cairo_line_to(cr, sx + 5, sy - 9);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            font(cr, 9);
+            text(cr, sx, kTop - 14, number_text(s.position, 6), 0.5, 1);
+            font(cr, 9, true);
+            text(cr, sx, kTop - 30, draw::utf8_text(s.name), 0, 0.5, -M_PI / 2);
+        }
+
+        // Frame and axes.
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
+        cairo_stroke(cr);
+        font(cr, 10);
+        const double step = nice_step(x1 - x0, 8);
+        for (double t = std::ceil(x0 / step) * step; t <= x1 + step * 1e-9; t += step) {
+            cairo_move_to(cr, px(t), kBottom);
+            cairo_line_to(cr, px(t), kBottom + 5);
+            cairo_stroke(cr);
+            text(cr, px(t), kBottom + 7, number_text(t, 6), 0.5, 0);
+        }
+        font(cr, 11);
+        text(cr, (kLeft + kRight) / 2, kBottom + 24, "position along the line (" + unit + ")", 0.5,
+             0);
+        font(cr, 10);
+        if (vert.linear()) {
+            const double s = nice_step(vert.hi() - vert.lo(), 8);
+            for (double t = std::ceil(vert.lo() / s) * s; t <= vert.hi(); t += s) {
+                const double y = vert.at(t);
+                cairo_move_to(cr, kLeft, y);
+                cairo_line_to(cr, kLeft - 5, y);
+                cairo_stroke(cr);
+                text(cr, kLeft - 7, y, number_text(t, 6), 1, 0.5);
+            }
+        } else {
+            for (double d = std::floor(vert.hi()); d <= std::ceil(vert.lo()); ++d) {
+                for (int m : {1, 2, 5}) {
+                    const double t = std::pow(10.0, d) * m;
+                    const double lt = std::log10(t);
+                    if (lt < vert.hi() || lt > vert.lo()) continue;
+                    const double y = vert.at(vert.top_ground() - t);
+                    cairo_move_to(cr, kLeft, y);
+                    cairo_line_to(cr, kLeft - (m == 1 ? 6 : 3), y);
+                    cairo_stroke(cr);
+                    text(cr, kLeft - 8, y, number_text(t, 4), 1, 0.5);
+                }
+            }
+        }
+        font(cr, 11);
+        bool flat = true;
+        for (const Station& s : stations) flat = flat && s.elevation == stations[0].elevation;
+        const std::string axis = vert.linear() ? "elevation (" + unit + ")"
+                                 : flat        ? "depth (" + unit + ")"
+                                               : "depth below the highest ground (" + unit + ")";
+        text(cr, 20, (kTop + kBottom) / 2, axis, 0.5, 0, -M_PI / 2);
+        font(cr, 14, true);
+        text(cr, kLeft, 16, draw::utf8_text(style.title), 0, 0);
+
+        // The colour legend with the levels in its range.
+        const double bx = kRight + 30, bw = 18;
+        auto by = [&](double v) { return kBottom - (v - vmin) / (vmax - vmin) * (kBottom - kTop); };
+        for (int j = 0; j < 200; ++j) {
+            const double v0 = vmin + (vmax - vmin) * j / 200,
+                         v1 = vmin + (vmax - vmin) * (j + 1) / 200;
+            const draw::Rgb c = colour_of((v0 + v1) / 2);
+            cairo_set_source_rgb(cr, c.r, c.g, c.b);
+            cairo_rectangle(cr, bx, by(v1), bw, by(v0) - by(v1) + 0.5);
+            cairo_fill(cr);
+        }
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 0.8);
+        cairo_rectangle(cr, bx, kTop, bw, kBottom - kTop);
+        cairo_stroke(cr);
+        font(cr, 8);
+        double last = 1e9;
+        for (int k = 1; k <= levels.count; ++k) {
+            const double v = std::log10(static_cast<double>(levels.value[k]));
+            if (v < vmin || v > vmax) continue;
+            cairo_move_to(cr, bx, by(v));
+            cairo_line_to(cr, bx + bw + 3, by(v));
+            cairo_stroke(cr);
+            if (last - by(v) >= 9) {
+                text(cr, bx + bw + 5, by(v), number_text(levels.value[k]), 0, 0.5);
+                last = by(v);
+            }
+        }
+        font(cr, 10);
+        text(cr, bx + bw / 2, kTop - 8, "ohm-m", 0.5, 1);
+    });
+}
+
+}  // namespace vc

@@ -1,0 +1,299 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/cp437.hpp"
+#include "draw/canvas.hpp"
+#include "draw/picture.hpp"
+
+namespace vc {
+
+namespace {
+
+using draw::font;
+using draw::number_text;
+using draw::text;
+
+constexpr double kWidth = 700, kHeight = 800;
+constexpr double kLeft = 80, kRight = kWidth - 40, kTop = 80, kBottom = kHeight - 110;
+
+// A logarithmic axis over whole decades, from a to b in picture units.
+struct LogAxis {
+    double lo, hi;  // log10 of the ends
+    double a, b;
+    double at(double value) const { return a + (std::log10(value) - lo) / (hi - lo) * (b - a); }
+};
+
+LogAxis decades(double smallest, double largest, double a, double b) {
+    double lo = std::floor(std::log10(smallest)), hi = std::ceil(std::log10(largest));
+    if (hi <= lo) hi = lo + 1;
+    return {lo, hi, a, b};
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
+    // Decade lines and the 2 .. 9 ticks of each decade.
+    cairo_set_line_width(cr, 0.5);
+    for (double d = x.lo; d <= x.hi; ++d) {
+        for (int m = 1; m < 10; ++m) {
+            const double v = std::pow(10.0, d) * m;
+            if (std::log10(v) > x.hi + 1e-9) break;
+            const double px = x.at(v);
+            cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+            if (m == 1) {
+                cairo_move_to(cr, px, kTop);
+                cairo_line_to(cr, px, kBottom);
+                cairo_stroke(cr);
+                cairo_set_source_rgb(cr, 0, 0, 0);
+                font(cr, 10);
+                text(cr, px, kBottom + 6, number_text(v), 0.5, 0);
+            }
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_move_to(cr, px, kBottom);
+            cairo_line_to(cr, px, kBottom - (m == 1 ? 6 : 3));
+            cairo_stroke(cr);
+        }
+    }
+    for (double d = y.lo; d <= y.hi; ++d) {
+        for (int m = 1; m < 10; ++m) {
+            const double v = std::pow(10.0, d) * m;
+            if (std::log10(v) > y.hi + 1e-9) break;
+            const double py = y.at(v);
+            cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+            if (m == 1) {
+                cairo_move_to(cr, kLeft, py);
+                cairo_line_to(cr, kRight, py);
+                cairo_stroke(cr);
+                cairo_set_source_rgb(cr, 0, 0, 0);
+                font(cr, 10);
+                text(cr, kLeft - 6, py, number_text(v), 1, 0.5);
+            }
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_move_to(cr, kLeft, py);
+            cairo_line_to(cr, kLeft + (m == 1 ? 6 : 3), py);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
+    cairo_stroke(cr);
+}
+
+void marker(cairo_t* cr, double x, double y, double r, bool diamond) {
+    if (diamond) {
+        cairo_move_to(cr, x, y - r);
+        cairo_line_to(cr, x + r, y);
+        cairo_line_to(cr, x, y + r);
+        cairo_line_to(cr, x - r, y);
+        cairo_close_path(cr);
+    } else {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    }
+    cairo_fill(cr);
+}
+
+void legend_entry(cairo_t* cr, double x, double y, const char* label, int kind) {
+    cairo_save(cr);
+    switch (kind) {
+        case 0:  // staircase
+            cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+            cairo_set_line_width(cr, 2);
+            cairo_move_to(cr, x, y - 4);
+            cairo_line_to(cr, x + 10, y - 4);
+            cairo_line_to(cr, x + 10, y + 4);
+            cairo_line_to(cr, x + 20, y + 4);
+            cairo_stroke(cr);
+            break;
+        case 1:  // profile
+            cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+            cairo_set_line_width(cr, 1.5);
+            cairo_move_to(cr, x, y);
+            cairo_line_to(cr, x + 20, y);
+            cairo_stroke(cr);
+            marker(cr, x + 10, y, 2.5, false);
+            break;
+        case 2:  // level
+            cairo_set_source_rgba(cr, 0.1, 0.3, 0.8, 0.35);
+            cairo_set_line_width(cr, 1);
+            cairo_move_to(cr, x + 10, y - 6);
+            cairo_line_to(cr, x + 10, y + 6);
+            cairo_stroke(cr);
+            break;
+        default:  // pick
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            marker(cr, x + 10, y, 3.5, true);
+    }
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    font(cr, 10);
+    text(cr, x + 26, y, label, 0, 0.5);
+}
+
+}  // namespace
+
+std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageFormat format) {
+    const LayerModel& model = s.model;
+    const Profile& profile = s.profile;
+    const int n = model.layer_count, m = profile.count;
+
+    double rmin = HUGE_VAL, rmax = 0, dmin = HUGE_VAL, dmax = 0;
+    auto take_r = [&](double r) {
+        if (r > 0 && std::isfinite(r)) rmin = std::min(rmin, r), rmax = std::max(rmax, r);
+    };
+    auto take_d = [&](double d) {
+        if (d > 0 && std::isfinite(d)) dmin = std::min(dmin, d), dmax = std::max(dmax, d);
+    };
+    for (int i = 1; i <= n; ++i) take_r(model.resistivity(i));
+    for (int i = 1; i < n; ++i) take_d(model.bottom_depth(i));
+    for (int j = 1; j <= m; ++j) take_r(profile.resistivity(j)), take_d(profile.depth(j));
+    if (rmax == 0) rmin = 1, rmax = 10;
+    if (dmax == 0) dmin = 1, dmax = 10;
+    const LogAxis x = decades(rmin, rmax, kLeft, kRight);
+    const LogAxis y = decades(dmin, dmax, kTop, kBottom);
+    const std::string unit = cp437_to_utf8(model.unit);
+
+    return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        font(cr, 14, true);
+        text(cr, kWidth / 2, 18, cp437_to_utf8(model.title), 0.5, 0);
+
+        // The levels, faint, with their values above the frame.
+        cairo_set_line_width(cr, 0.8);
+        double last_label = -1e9;
+        for (int k = 1; k <= levels.count; ++k) {
+            const double v = levels.value[k];
+            if (std::log10(v) < x.lo || std::log10(v) > x.hi) continue;
+            cairo_set_source_rgba(cr, 0.1, 0.3, 0.8, 0.3);
+            cairo_move_to(cr, x.at(v), kTop);
+            cairo_line_to(cr, x.at(v), kBottom);
+            cairo_stroke(cr);
+            font(cr, 7);
+            const std::string label = number_text(v);
+            if (x.at(v) - draw::text_width(cr, label) / 2 > last_label + 2) {
+                cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+                text(cr, x.at(v), kTop - 4, label, 0.5, 1);
+                last_label = x.at(v) + draw::text_width(cr, label) / 2;
+            }
+        }
+        cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+        font(cr, 9);
+        text(cr, kLeft, kTop - 16, "contour levels", 0, 1);
+
+        axes(cr, x, y);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        font(cr, 11);
+        text(cr, (kLeft + kRight) / 2, kBottom + 22, "resistivity (ohm-m)", 0.5, 0);
+        text(cr, 22, (kTop + kBottom) / 2, "depth (" + unit + ")", 0.5, 0, -M_PI / 2);
+
+        cairo_save(cr);
+        cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
+        cairo_clip(cr);
+
+        // The layered model: each layer's resistivity from its top to its
+        // bottom; the last one goes on below the frame.
+        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        cairo_set_line_width(cr, 2);
+        double top = kTop - 10;
+        for (int i = 1; i <= n; ++i) {
+            const double r = model.resistivity(i);
+            if (!(r > 0)) break;
+            const double px = x.at(r);
+            const double d = model.bottom_depth(i);
+            const double bottom = (i < n && d > 0) ? y.at(d) : kBottom + 10;
+            if (i == 1) cairo_move_to(cr, px, top);
+            cairo_line_to(cr, px, top);
+            cairo_line_to(cr, px, bottom);
+            top = bottom;
+        }
+        cairo_stroke(cr);
+
+        // The profile through its points.
+        cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+        cairo_set_line_width(cr, 1.5);
+        for (int j = 1; j <= m; ++j) {
+            if (!(profile.depth(j) > 0)) continue;
+            cairo_line_to(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)));
+        }
+        cairo_stroke(cr);
+        for (int j = 1; j <= m; ++j) {
+            if (!(profile.depth(j) > 0)) continue;
+            marker(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)), 2.5, false);
+        }
+
+        // The picks, each with its depth beside it where there is room: to
+        // the right, the left, above or below, else to the right regardless.
+        // The profile in steps of a point, so that no label covers it.
+        std::vector<Box> taken;
+        for (int j = 2; j <= m; ++j) {
+            if (!(profile.depth(j - 1) > 0)) continue;
+            const double ax = x.at(profile.resistivity(j - 1)), ay = y.at(profile.depth(j - 1));
+            const double bx = x.at(profile.resistivity(j)), by = y.at(profile.depth(j));
+            const int steps = 1 + static_cast<int>(std::hypot(bx - ax, by - ay));
+            for (int k = 0; k <= steps; ++k) {
+                const double cx = ax + (bx - ax) * k / steps, cy = ay + (by - ay) * k / steps;
+                taken.push_back({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
+            }
+        }
+        font(cr, 8);
+        cairo_font_extents_t fe;
+        cairo_font_extents(cr, &fe);
+        const double h = fe.ascent + fe.descent;
+        for (int p = 1; p <= s.picks.count; ++p) {
+            const Pick& pick = s.picks.pick(p);
+            if (!(pick.depth > 0)) continue;
+            const double px = x.at(pick.value), py = y.at(pick.depth);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            marker(cr, px, py, 3.5, true);
+            taken.push_back({px - 3.5, py - 3.5, px + 3.5, py + 3.5});
+        }
+        for (int p = 1; p <= s.picks.count; ++p) {
+            const Pick& pick = s.picks.pick(p);
+            if (!(pick.depth > 0)) continue;
+            const double px = x.at(pick.value), py = y.at(pick.depth);
+            const std::string label = number_text(pick.depth, 3);
+            const double w = draw::text_width(cr, label);
+            const Box candidates[] = {
+                {px + 5, py - h / 2, px + 5 + w, py + h / 2},
+                {px - 5 - w, py - h / 2, px - 5, py + h / 2},
+                {px + 3, py - 4 - h, px + 3 + w, py - 4},
+                {px + 3, py + 4, px + 3 + w, py + 4 + h},
+                {px - 3 - w, py - 4 - h, px - 3, py - 4},
+                {px - 3 - w, py + 4, px - 3, py + 4 + h},
+            };
+            Box at = candidates[0];
+            for (const Box& c : candidates) {
+                const bool inside =
+                    c.x0 >= kLeft && c.x1 <= kRight && c.y0 >= kTop && c.y1 <= kBottom;
+                if (inside && std::none_of(taken.begin(), taken.end(),
+                                           [&](const Box& t) { return t.overlaps(c); })) {
+                    at = c;
+                    break;
+                }
+            }
+            taken.push_back(at);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            text(cr, at.x0, at.y0, label);
+        }
+        cairo_restore(cr);
+
+        const double ly = kBottom + 60;
+        legend_entry(cr, kLeft, ly, "layered model", 0);
+        legend_entry(cr, kLeft + 130, ly, "profile", 1);
+        legend_entry(cr, kLeft + 230, ly, "contour level", 2);
+        legend_entry(cr, kLeft + 360, ly, "pick, labelled with its depth", 3);
+        font(cr, 9);
+        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+        text(cr, kLeft, ly + 18,
+             std::to_string(s.picks.count) + " picks; last depth " +
+                 number_text(s.last_depth(), 4) + " " + unit,
+             0, 0);
+    });
+}
+
+}  // namespace vc

@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "app/draw_module.hpp"
+#include "app/plot_command.hpp"
+#include "app/section_command.hpp"
+#include "core/sounding.hpp"
+#include "host/file_table.hpp"
+#include "section/section.hpp"
+
+namespace vc {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExamples = std::string(VC_SOURCE_DIR) + "/examples";
+
+std::string slurp(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+    return s;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Sounding sounding_of(const std::string& path) {
+    ContourLevels levels;
+    load_contour_levels(levels);
+    FileTable files;
+    files.open_host(1, path);
+    Sounding s;
+    process_sounding(files, 1, levels, s);
+    return s;
+}
+
+class Pictures : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vc_pictures_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        err_ = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(err_);
+        fs::remove_all(dir_);
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        fs::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return (dir_ / name).string();
+    }
+    std::string out(const std::string& name) const { return (dir_ / name).string(); }
+    // The files in the test's directory, temporaries included.
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            names.insert(fs::relative(e.path(), dir_).string());
+        }
+        return names;
+    }
+    // What was written to standard error since the last look.
+    std::string err() {
+        std::string s = slurp(err_);
+        std::fclose(err_);
+        err_ = std::tmpfile();
+        return s;
+    }
+
+    fs::path dir_;
+    std::FILE* err_ = nullptr;
+};
+
+const char* kGood = "GOOD\r\nM\r\n3\r\n2,100\r\n10,10\r\n50,1000\r\n";
+const char* kOther = "OTHER\r\nM\r\n4\r\n1,30\r\n5,300\r\n20,15\r\n60,700\r\n";
+// Bottom depths that fall: the profile's depths do not increase.
+const char* kFalling = "FALLING\r\nM\r\n3\r\n10,100\r\n2,10\r\n50,1000\r\n";
+
+SectionOptions files(std::vector<std::string> paths, std::string output) {
+    SectionOptions o;
+    o.files = std::move(paths);
+    o.output = std::move(output);
+    return o;
+}
+
+SectionOptions line(std::string csv, std::string output) {
+    SectionOptions o;
+    o.line = std::move(csv);
+    o.output = std::move(output);
+    return o;
+}
+
+// The example line: every pick of every station lies on its level's line in
+// the GeoJSON, at [position, elevation - depth], within a relative 1e-6.
+TEST_F(Pictures, ExampleLinePicksLieOnTheirLevelsLinesInTheGeoJson) {
+    SectionOptions o = line(kExamples + "/line4.csv", out("line4.svg"));
+    o.geojson = out("line4.geojson");
+    EXPECT_EQ(run_section(o, err_), 0);
+    EXPECT_EQ(err(), "");
+    const nlohmann::json doc = nlohmann::json::parse(read_file(o.geojson));
+    ASSERT_EQ(doc["type"], "FeatureCollection");
+    EXPECT_FALSE(doc.contains("crs"));
+    // value -> every line of it, as lists of [position, y]
+    std::map<float, std::vector<nlohmann::json>> by_value;
+    for (const auto& f : doc["features"]) {
+        ASSERT_EQ(f["type"], "Feature");
+        const auto& g = f["geometry"];
+        const float value = f["properties"]["value"].get<float>();
+        EXPECT_EQ(by_value.count(value), 0u) << "one feature per level";
+        if (g["type"] == "LineString") {
+            by_value[value].push_back(g["coordinates"]);
+        } else {
+            ASSERT_EQ(g["type"], "MultiLineString");
+            for (const auto& part : g["coordinates"]) by_value[value].push_back(part);
+        }
+    }
+    ContourLevels levels;
+    load_contour_levels(levels);
+    for (const auto& [value, parts] : by_value) {
+        const auto end = levels.value.begin() + levels.count + 1;
+        EXPECT_NE(std::find(levels.value.begin() + 1, end, value), end) << value;
+    }
+    std::size_t checked = 0;
+    for (int n = 1; n <= 10; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/drive_c/LINE4/L4S%02d.LYR", kExamples.c_str(), n);
+        const Sounding s = sounding_of(name);
+        const double position = 50.0 * n;
+        for (int p = 1; p <= s.picks.count; ++p) {
+            const Pick pick = s.picks.pick(p);
+            bool found = false;
+            for (const auto& part : by_value[pick.value]) {
+                for (const auto& xy : part) {
+                    found = found ||
+                            (xy[0].get<double>() == position &&
+                             std::fabs(-xy[1].get<double>() - pick.depth) <= 1e-6 * pick.depth);
+                }
+            }
+            EXPECT_TRUE(found) << name << ": " << pick.value << " at " << pick.depth;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200u);
+}
+
+using Nodes = std::set<std::tuple<float, float, float>>;
+
+// The nodes of an XYZ file; every line holds three numbers and nothing else.
+Nodes xyz_nodes(const std::string& text, std::set<float>* positions = nullptr) {
+    Nodes nodes;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        float x, y, r;
+        std::string rest;
+        std::istringstream fields(l);
+        EXPECT_TRUE(fields >> x >> y >> r) << l;
+        EXPECT_FALSE(fields >> rest) << l;
+        nodes.insert({x, y, r});
+        if (positions) positions->insert(x);
+    }
+    return nodes;
+}
+
+// The XYZ grid holds every station's profile points exactly, at
+// elevation - depth, and is a whole grid.
+TEST_F(Pictures, XyzHoldsEveryProfilePointAtElevationMinusDepth) {
+    const std::string good = file("soundings/good, first.lyr", kGood);
+    const std::string other = file("soundings/other.lyr", kOther);
+    const std::string csv = file("line.csv",
+                                 "file,position,elevation\r\n"
+                                 "soundings/other.lyr,120.5,96.25\r\n"
+                                 "\"soundings/good, first.lyr\",20,101\r\n");
+    SectionOptions o = line(csv, out("s.png"));
+    o.xyz = out("s.xyz");
+    EXPECT_EQ(run_section(o, err_), 0);
+    EXPECT_EQ(err(), "");
+
+    std::set<float> xs;
+    const std::string text = read_file(o.xyz);
+    const Nodes nodes = xyz_nodes(text, &xs);
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(nodes.size(), lines);
+    EXPECT_EQ(lines % xs.size(), 0u);
+    EXPECT_GT(xs.size(), 2u);
+    EXPECT_EQ(*xs.begin(), 20.0f);
+    EXPECT_EQ(*xs.rbegin(), 120.5f);
+    const std::tuple<std::string, float, float> stations[] = {{good, 20, 101},
+                                                              {other, 120.5f, 96.25f}};
+    for (const auto& [path, position, elevation] : stations) {
+        const Sounding s = sounding_of(path);
+        for (int j = 1; j <= s.profile.count; ++j) {
+            const float y =
+                static_cast<float>(static_cast<long double>(elevation) - s.profile.depth(j));
+            EXPECT_EQ(nodes.count({position, y, s.profile.resistivity(j)}), 1u)
+                << path << " point " << j;
+        }
+    }
+}
+
+// Without a line the files stand one unit apart in the order given, at
+// elevation 0; a file left out keeps its place empty.
+TEST_F(Pictures, FilesStandOneUnitApartAndAFailureIsNamedAndLeftOut) {
+    const std::string b = file("b.lyr", kOther), a = file("a.lyr", kGood);
+    const std::string missing = out("missing.lyr");
+    SectionOptions o = files({b, missing, a}, out("s.pdf"));
+    o.xyz = out("s.xyz");
+    o.linear_depth = true;
+    EXPECT_EQ(run_section(o, err_), 1);
+    EXPECT_EQ(err(), "vescontour: " + missing + ": File not found (error 53)\n");
+    std::set<float> xs;
+    const Nodes nodes = xyz_nodes(read_file(o.xyz), &xs);
+    EXPECT_EQ(*xs.begin(), 0.0f);
+    EXPECT_EQ(*xs.rbegin(), 2.0f);
+    const Sounding sb = sounding_of(b), sa = sounding_of(a);
+    EXPECT_EQ(nodes.count({0.0f, -sb.profile.depth(1), sb.profile.resistivity(1)}), 1u);
+    EXPECT_EQ(nodes.count({2.0f, -sa.profile.depth(1), sa.profile.resistivity(1)}), 1u);
+    EXPECT_EQ(read_file(o.output).substr(0, 5), "%PDF-");
+}
+
+TEST_F(Pictures, AProfileWhoseDepthsDoNotIncreaseIsLeftOutWithAWarning) {
+    const std::string falling = file("falling.lyr", kFalling);
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    EXPECT_FALSE(profile_depths_increase(sounding_of(falling).profile));
+    SectionOptions o = files({a, falling, b}, out("s.svg"));
+    o.geojson = out("s.geojson");
+    EXPECT_EQ(run_section(o, err_), 1);
+    EXPECT_EQ(err(), "vescontour: " + falling +
+                         ": warning: the profile's depths do not increase; left out of the "
+                         "section\n");
+    EXPECT_TRUE(fs::exists(o.output));
+    EXPECT_EQ(nlohmann::json::parse(read_file(o.geojson))["type"], "FeatureCollection");
+}
+
+// Depths in another unit are drawn as they are, with a warning; the same
+// unit spelt with other case or blanks is the same.
+TEST_F(Pictures, ASoundingInAnotherUnitIsNamedWithAWarning) {
+    const std::string a = file("a.lyr", kGood);
+    const std::string lower = file("lower.lyr", "LOWER\r\n m \r\n3\r\n1,10\r\n5,100\r\n20,10\r\n");
+    const std::string feet = file("feet.lyr", "FEET\r\nFT\r\n3\r\n1,10\r\n5,100\r\n20,10\r\n");
+    EXPECT_EQ(run_section(files({a, lower, feet}, out("s.svg")), err_), 0);
+    EXPECT_EQ(err(), "vescontour: " + feet + ": warning: depths in FT, but in M in " + a + "\n");
+    EXPECT_TRUE(fs::exists(out("s.svg")));
+}
+
+TEST_F(Pictures, FewerThanTwoUsableSoundingsWriteNothing) {
+    const std::string a = file("a.lyr", kGood), falling = file("falling.lyr", kFalling);
+    const std::string missing = out("missing.lyr");
+    struct Case {
+        std::vector<std::string> files;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{a, missing},
+         "vescontour: a section needs two usable soundings or more, and 1 is usable; "
+         "nothing written\n"},
+        {{falling, missing},
+         "vescontour: a section needs two usable soundings or more, and 0 are "
+         "usable; nothing written\n"},
+    };
+    for (const Case& c : cases) {
+        SectionOptions o = files(c.files, out("s.png"));
+        o.geojson = out("s.geojson");
+        o.xyz = out("s.xyz");
+        const std::set<std::string> before = listing();
+        EXPECT_EQ(run_section(o, err_), 1);
+        const std::string e = err();
+        EXPECT_EQ(e.substr(e.rfind("vescontour: a section")), c.message);
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
+    file("a.lyr", kGood);
+    file("b.lyr", kOther);
+    struct Case {
+        const char* csv;
+        const char* message;  // after "vescontour: LINE: "
+    };
+    const Case cases[] = {
+        {"", "empty; it needs the header file,position or file,position,elevation"},
+        {"name,x\na.lyr,1\n", "the header must be file,position or file,position,elevation"},
+        {"file,position\na.lyr\nb.lyr,2\n", "row 2: wants 2 fields, not 1"},
+        {"file,position,elevation\na.lyr,1,2\nb.lyr,2\n", "row 3: wants 3 fields, not 2"},
+        {"file,position\na.lyr,fifty\nb.lyr,2\n", "row 2: the position 'fifty' is not a number"},
+        {"file,position\na.lyr,1\n,2\n", "row 3: the file name is empty"},
+        {"file,position,elevation\na.lyr,1,nan\nb.lyr,2,0\n",
+         "row 2: the elevation 'nan' is not a number"},
+        {"file,position\n\"a.lyr,1\nb.lyr,2\n", "not a CSV file: "},
+    };
+    for (const Case& c : cases) {
+        const std::string csv = file("line.csv", c.csv);
+        const std::set<std::string> before = listing();
+        EXPECT_EQ(run_section(line(csv, out("s.svg")), err_), 1) << c.csv;
+        const std::string want = "vescontour: " + csv + ": " + c.message;
+        EXPECT_EQ(err().substr(0, want.size()), want);
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+TEST_F(Pictures, LineFileFailuresOfItsOwn) {
+    file("a.lyr", kGood);
+    file("b.lyr", kOther);
+    const std::string missing = out("none.csv");
+    EXPECT_EQ(run_section(line(missing, out("s.svg")), err_), 1);
+    EXPECT_EQ(err(), "vescontour: " + missing + ": File not found (error 53)\n");
+
+    const std::string twice = file("twice.csv", "File,Position\na.lyr,50\nb.lyr,50\n");
+    EXPECT_EQ(run_section(line(twice, out("s.svg")), err_), 1);
+    EXPECT_EQ(err(), "vescontour: a and b stand at the same position; nothing written\n");
+    EXPECT_FALSE(fs::exists(out("s.svg")));
+
+    // A spreadsheet's byte-order mark and blanks around the fields pass.
+    const std::string bom = file("bom.csv",
+                                 "\xEF\xBB\xBF"
+                                 "file , position\r\n a.lyr , 1 \r\nb.lyr,2\r\n");
+    EXPECT_EQ(run_section(line(bom, out("s.svg")), err_), 0);
+    EXPECT_TRUE(fs::exists(out("s.svg")));
+}
+
+TEST_F(Pictures, UsageErrorsWriteNothing) {
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    const std::string csv = file("line.csv", "file,position\na.lyr,1\nb.lyr,2\n");
+    const std::set<std::string> before = listing();
+    EXPECT_EQ(run_section(files({a, b}, out("s.bmp")), err_), 2);
+    EXPECT_EQ(run_section(files({a, b}, out("s")), err_), 2);
+    SectionOptions both = files({a, b}, out("s.svg"));
+    both.line = csv;
+    EXPECT_EQ(run_section(both, err_), 2);
+    EXPECT_EQ(run_section(files({}, out("s.svg")), err_), 2);
+    EXPECT_EQ(run_plot({a, out("p.jpeg")}, err_), 2);
+    EXPECT_EQ(err(), "vescontour: section: the output '" + out("s.bmp") +
+                         "' must end in .svg, .png or .pdf\n"
+                         "vescontour: section: the output '" +
+                         out("s") +
+                         "' must end in .svg, .png or .pdf\n"
+                         "vescontour: section: give the soundings or --line LINE.csv, not both\n"
+                         "vescontour: section: give the soundings, or --line LINE.csv\n"
+                         "vescontour: plot: the output '" +
+                         out("p.jpeg") + "' must end in .svg, .png or .pdf\n");
+    EXPECT_EQ(listing(), before);
+}
+
+// An output that cannot be written is an error, and then none of the
+// outputs is written: the old ones stay and no temporary is left.
+TEST_F(Pictures, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    const std::string old_picture = file("s.svg", "old"), old_json = file("s.geojson", "old");
+    fs::create_directories(dir_ / "taken.svg");
+    fs::create_directories(dir_ / "taken.xyz");
+    struct Case {
+        std::string output, xyz;
+        std::string failing, reason;
+    };
+    const Case cases[] = {
+        {out("no/such/dir/s.svg"), out("s.xyz"), out("no/such/dir/s.svg"),
+         "No such file or directory"},
+        {out("taken.svg"), out("s.xyz"), out("taken.svg"), "Is a directory"},
+        // The last output in the way: the picture and the GeoJSON stay old too.
+        {old_picture, out("taken.xyz"), out("taken.xyz"), "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SectionOptions o = files({a, b}, c.output);
+        o.geojson = old_json;
+        o.xyz = c.xyz;
+        const std::set<std::string> before = listing();
+        EXPECT_EQ(run_section(o, err_), 1);
+        EXPECT_EQ(err(), "vescontour: cannot write " + c.failing + ": " + c.reason +
+                             "; nothing written\n");
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(read_file(old_picture), "old");
+        EXPECT_EQ(read_file(old_json), "old");
+    }
+}
+
+TEST_F(Pictures, PlotWritesEachFormatOrNamesWhatFailed) {
+    const std::string a = file("a.lyr", kGood);
+    const std::pair<const char*, std::string> formats[] = {
+        {"p.svg", "<?xml"}, {"p.PNG", "\x89PNG"}, {"p.pdf", "%PDF-"}};
+    for (const auto& [name, magic] : formats) {
+        EXPECT_EQ(run_plot({a, out(name)}, err_), 0);
+        EXPECT_EQ(read_file(out(name)).substr(0, magic.size()), magic) << name;
+    }
+    EXPECT_EQ(err(), "");
+
+    const std::string shorter = file("short.lyr", "T\r\nM\r\n3\r\n1,2\r\n");
+    const std::set<std::string> before = listing();
+    EXPECT_EQ(run_plot({shorter, out("q.svg")}, err_), 1);
+    EXPECT_EQ(run_plot({a, out("none/q.svg")}, err_), 1);
+    EXPECT_EQ(err(), "vescontour: " + shorter + ": Input past end of file (error 62)\n" +
+                         "vescontour: cannot write " + out("none/q.svg") +
+                         ": No such file or directory\n");
+    EXPECT_EQ(listing(), before);
+}
+
+TEST(ImageFormat, FollowsTheExtensionInAnyCase) {
+    EXPECT_EQ(image_format_of("a.svg"), ImageFormat::svg);
+    EXPECT_EQ(image_format_of("dir.d/A.PNG"), ImageFormat::png);
+    EXPECT_EQ(image_format_of("x.Pdf"), ImageFormat::pdf);
+    for (const char* bad : {"a.bmp", "svg", "a.svg.txt", "dir.svg/out", "a.", ""}) {
+        EXPECT_EQ(image_format_of(bad), std::nullopt) << bad;
+    }
+}
+
+TEST(DrawModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
+    const std::string missing = "/nonexistent/vescontour-draw.so";
+    const std::string not_module = std::string(VC_SOURCE_DIR) + "/examples/line4.csv";
+    std::string error;
+    EXPECT_EQ(load_draw_functions({missing, not_module}, error), nullptr);
+    EXPECT_NE(error.find(not_module), std::string::npos) << error;
+    EXPECT_EQ(load_draw_functions({}, error), nullptr);
+    EXPECT_EQ(error, "no module to load");
+
+    const std::vector<std::string> paths = draw_module_paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.back(), VC_DRAW_BUILT);
+    const DrawFunctions* draw = load_draw_functions({missing, paths.back()}, error);
+    ASSERT_NE(draw, nullptr) << error;
+    EXPECT_EQ(draw->version, kDrawVersion);
+}
+
+}  // namespace
+}  // namespace vc

@@ -1,0 +1,164 @@
+#include "section/section.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/numeric.hpp"
+
+namespace vc {
+namespace {
+
+struct Sounded {
+    Station station;
+    std::vector<Pick> picks;
+};
+
+Sounded sounding(float position, const std::vector<float>& depths, const std::vector<float>& res,
+                 float elevation = 0) {
+    LayerModel m;
+    m.layer_count = static_cast<std::int16_t>(depths.size());
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+        m.set_bottom_depth(static_cast<int>(i + 1), depths[i]);
+        m.set_resistivity(static_cast<int>(i + 1), res[i]);
+    }
+    ContourLevels levels;
+    load_contour_levels(levels);
+    Profile profile;
+    PickList list;
+    build_profile(m, profile);
+    pick_contours(profile, levels, list);
+    Sounded s{station_of(profile, "S", position, elevation), {}};
+    for (int p = 1; p <= list.count; ++p) s.picks.push_back(list.pick(p));
+    return s;
+}
+
+// Every pick of every station is a vertex of a line of its level, on the
+// station's column, within a relative 1e-6 of its depth.
+void expect_picks_on_lines(const std::vector<Sounded>& line) {
+    std::vector<Station> stations;
+    for (const Sounded& s : line) stations.push_back(s.station);
+    ContourLevels levels;
+    load_contour_levels(levels);
+    const std::vector<SectionLine> lines = contour_section(build_section_grid(stations), levels);
+    std::size_t picks = 0;
+    for (const Sounded& s : line) {
+        for (const Pick& pick : s.picks) {
+            ++picks;
+            bool found = false;
+            for (const SectionLine& l : lines) {
+                if (l.value != pick.value) continue;
+                for (const SectionPoint& p : l.points) {
+                    found = found || (p.position == s.station.position &&
+                                      std::fabs(p.depth - pick.depth) <= 1e-6L * pick.depth);
+                }
+            }
+            EXPECT_TRUE(found) << "the pick of " << pick.value << " at " << pick.depth
+                               << " at position " << s.station.position;
+        }
+    }
+    EXPECT_GT(picks, 0u);
+}
+
+TEST(Section, EveryPickOfEveryStationIsAVertexOfItsLevelsLine) {
+    expect_picks_on_lines({
+        // Levels 10 and 100 at profile points, 1000 at the last one.
+        sounding(0, {2, 10, 50}, {100, 10, 1000}),
+        sounding(10, {5, 20, 100}, {10, 100, 10}),
+        // 700 picked twice, at the turn of the profile.
+        sounding(25, {1, 4, 10}, {10000, 500, 20000}),
+        sounding(40, {1.2f, 6, 20, 55, 165}, {180, 18, 260, 35, 2800}),
+    });
+}
+
+TEST(Section, PicksAtAProfilePointThatOnlyTouchesTheLevel) {
+    // Station 0 comes down to 15 exactly and turns back; station 1 comes up
+    // to 45 exactly and turns back. Their neighbours stay away from those
+    // levels, so the level is reached at that node alone.
+    expect_picks_on_lines({
+        sounding(0, {2, 10, 50}, {100, 15, 100}),
+        sounding(1, {2, 10, 50}, {10, 45, 10}),
+        sounding(2, {3, 12, 60}, {100, 30, 100}),
+    });
+}
+
+TEST(Section, RowsHoldEveryProfileDepthAndStationColumnsTheirOwnValues) {
+    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {100, 10, 1000}).station,
+                                           sounding(5, {3, 12, 40}, {7, 70, 7}).station};
+    const SectionGrid grid = build_section_grid(stations, {4, 0.1L});
+    const RectGrid& f = grid.field;
+    ASSERT_EQ(f.x.size(), 5u);  // the two stations and three columns between
+    EXPECT_EQ(f.x.front(), 0.0L);
+    EXPECT_EQ(f.x.back(), 5.0L);
+    for (std::size_t c : {std::size_t{0}, f.x.size() - 1}) {
+        const Station& s = stations[c == 0 ? 0 : 1];
+        for (std::size_t j = 0; j < s.depth.size(); ++j) {
+            const auto row =
+                std::find(grid.station_depth.begin(), grid.station_depth.end(), s.depth[j]) -
+                grid.station_depth.begin();
+            ASSERT_LT(static_cast<std::size_t>(row), f.y.size()) << s.depth[j];
+            EXPECT_EQ(f.y[row], log10_of(s.depth[j]));
+            EXPECT_EQ(grid.depth(row), s.depth[j]);
+            EXPECT_EQ(f.at(row, c), log10_of(s.resistivity[j]));
+            EXPECT_EQ(grid.resistivity(row, c), s.resistivity[j]);
+        }
+    }
+    for (std::size_t r = 1; r < f.y.size(); ++r) {
+        EXPECT_LT(f.y[r - 1], f.y[r]);
+        EXPECT_LE(f.y[r] - f.y[r - 1], 0.1L + 1e-15L);
+    }
+}
+
+TEST(Section, TheFieldIsLinearBetweenStationsAndHeldBeyondTheProfiles) {
+    // Constant profiles of 10 and 1000 ohm-m: log resistivity 1 and 3.
+    const std::vector<Station> stations = {sounding(0, {1, 2, 4}, {10, 10, 10}).station,
+                                           sounding(4, {1, 2, 4}, {1000, 1000, 1000}).station};
+    const SectionGrid grid = build_section_grid(stations);
+    for (long double z : {-3.0L, 0.0L, 0.2L, 5.0L}) {
+        EXPECT_NEAR(field_at(grid, 1, z), 1.5L, 1e-15L);
+        EXPECT_NEAR(field_at(grid, 3, z), 2.5L, 1e-15L);
+    }
+}
+
+TEST(Section, ElevationIsLinearBetweenStationsAndHeldBeyondThem) {
+    std::vector<Station> stations(3);
+    stations[0].position = 0, stations[0].elevation = 10;
+    stations[1].position = 10, stations[1].elevation = 20;
+    stations[2].position = 30, stations[2].elevation = 0;
+    EXPECT_EQ(elevation_at(stations, -5), 10.0L);
+    EXPECT_EQ(elevation_at(stations, 5), 15.0L);
+    EXPECT_EQ(elevation_at(stations, 20), 10.0L);
+    EXPECT_EQ(elevation_at(stations, 40), 0.0L);
+}
+
+TEST(Section, AGridNeedsTwoStationsInOrderWithIncreasingDepths) {
+    const Station a = sounding(0, {2, 10, 50}, {100, 10, 1000}).station;
+    const Station b = sounding(1, {2, 10, 50}, {100, 10, 1000}).station;
+    Station flat = b;
+    flat.depth[1] = flat.depth[0];
+    EXPECT_THROW(build_section_grid({a}), std::invalid_argument);
+    EXPECT_THROW(build_section_grid({b, a}), std::invalid_argument);
+    EXPECT_THROW(build_section_grid({a, a}), std::invalid_argument);
+    EXPECT_THROW(build_section_grid({a, flat}), std::invalid_argument);
+    EXPECT_NO_THROW(build_section_grid({a, b}));
+}
+
+TEST(Section, ProfilesWhoseDepthsDoNotIncreaseCannotStand) {
+    Profile p;
+    p.count = 3;
+    for (int j = 1; j <= 3; ++j) p.set_resistivity(j, 10);
+    p.set_depth(1, 1), p.set_depth(2, 2), p.set_depth(3, 4);
+    EXPECT_TRUE(profile_depths_increase(p));
+    p.set_depth(3, 2);
+    EXPECT_FALSE(profile_depths_increase(p));
+    p.set_depth(3, 1.5f);
+    EXPECT_FALSE(profile_depths_increase(p));
+    p.set_depth(3, 4), p.set_depth(1, 0);
+    EXPECT_FALSE(profile_depths_increase(p));
+    p.count = 1;
+    EXPECT_FALSE(profile_depths_increase(p));
+}
+
+}  // namespace
+}  // namespace vc
