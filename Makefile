@@ -97,17 +97,17 @@ pictures: build
 	$(BUILD)/vescontour section --line examples/line4.csv -o doc/section-line4.svg
 
 # The speed figures, each with its target: the core per pick, the batch report
-# over 10,000 soundings and a one-file start-up against cat; and the peak
-# memory of report on endless and very large inputs.
+# over 10,000 soundings and a one-file start-up against cat; the peak memory
+# of report on endless and very large inputs; and the interactive program's
+# bytes per arrow key, CPU while idle and peak memory, on a terminal of its own.
 bench: deps
-	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time)
+	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time python3:/usr/bin/python3)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target bench_report prove_numeric vescontour
 	build-bench/bench/bench_report --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/versus_cat.sh build-bench/vescontour
 	bench/peak_memory.sh build-bench/vescontour
-	@echo "interactive figures (72 bytes per arrow key in a 40-entry menu, no CPU when idle,"
-	@echo "  peak memory under 10 MB): no measuring tool in bench/ yet"
+	python3 bench/interactive.py build-bench/vescontour
 
 # The fast logarithm and power of ten against the extended routines: every
 # positive float and 10^8 exponents of each kind (PROVE_ARGS: count, threads).
