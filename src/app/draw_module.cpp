@@ -1,5 +1,7 @@
 #include "app/draw_module.hpp"
 
+#include <stdexcept>
+
 #include "host/module_loader.hpp"
 
 namespace vc {
@@ -45,6 +47,26 @@ const DrawFunctions* draw_functions(std::string& error) {
     static const DrawFunctions* functions = load_draw_functions(draw_module_paths(), failure);
     error = failure;
     return functions;
+}
+
+std::string collect_drawing(const std::function<void(const DrawSink&)>& draw) {
+    struct Collected {
+        std::string bytes;
+        std::string failure;
+        bool failed = false;
+    } collected;
+    const DrawSink sink{&collected,
+                        [](void* c, const char* bytes, std::size_t size) {
+                            static_cast<Collected*>(c)->bytes.append(bytes, size);
+                        },
+                        [](void* c, const char* message) {
+                            auto* to = static_cast<Collected*>(c);
+                            to->failed = true;
+                            to->failure = message;
+                        }};
+    draw(sink);
+    if (collected.failed) throw std::runtime_error(collected.failure);
+    return std::move(collected.bytes);
 }
 
 }  // namespace vc

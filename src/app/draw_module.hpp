@@ -1,6 +1,7 @@
 // The drawing module, loaded by the picture commands when they first draw.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +24,9 @@ const DrawFunctions* load_draw_functions(const std::vector<std::string>& paths, 
 
 // load_draw_functions(draw_module_paths()), loaded once.
 const DrawFunctions* draw_functions(std::string& error);
+
+// The bytes a drawing of the module hands its sink; std::runtime_error with
+// the module's message when it fails.
+std::string collect_drawing(const std::function<void(const DrawSink&)>& draw);
 
 }  // namespace vc

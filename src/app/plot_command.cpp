@@ -27,7 +27,8 @@ int run_plot(const PlotOptions& options, std::FILE* err) {
     }
     std::string bytes;
     try {
-        bytes = draw->sounding(s, levels, *format);
+        bytes = collect_drawing(
+            [&](const DrawSink& sink) { draw->sounding(s, levels, *format, sink); });
     } catch (const std::runtime_error& e) {
         std::fprintf(err, "vescontour: cannot draw %s: %s\n", options.output.c_str(), e.what());
         return 1;

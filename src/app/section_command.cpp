@@ -214,8 +214,9 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                           : "Resistivity section, " + fs::path(options.line).filename().string();
         style.unit = unit;
         style.linear_depth = options.linear_depth;
-        outputs.push_back(
-            {options.output, draw->section(stations, grid, lines, levels, style, *format)});
+        outputs.push_back({options.output, collect_drawing([&](const DrawSink& sink) {
+                               draw->section(stations, grid, lines, levels, style, *format, sink);
+                           })});
         if (!options.geojson.empty()) {
             outputs.push_back({options.geojson, geojson_text(stations, lines, levels)});
         }

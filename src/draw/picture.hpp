@@ -7,6 +7,7 @@
 // never load for the report or the interactive program.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,18 +43,27 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                          const std::vector<SectionLine>& lines, const ContourLevels& levels,
                          const SectionStyle& style, ImageFormat format);
 
-// What the module hands its loader. A failure inside a drawing throws
-// std::runtime_error.
+// Where a drawing of the module puts its bytes, or its failure's message. The
+// module and the program each have their own copy of the C++ runtime, so no
+// memory they own and no exception crosses between them: the bytes are copied
+// by the caller's append, a failure is reported through fail.
+struct DrawSink {
+    void* context;
+    void (*append)(void* context, const char* bytes, std::size_t size);
+    void (*fail)(void* context, const char* message);
+};
+
+// What the module hands its loader.
 struct DrawFunctions {
     int version;  // kDrawVersion of the module's build
-    std::string (*sounding)(const Sounding&, const ContourLevels&, ImageFormat);
-    std::string (*section)(const std::vector<Station>&, const SectionGrid&,
-                           const std::vector<SectionLine>&, const ContourLevels&,
-                           const SectionStyle&, ImageFormat);
+    void (*sounding)(const Sounding&, const ContourLevels&, ImageFormat, const DrawSink&);
+    void (*section)(const std::vector<Station>&, const SectionGrid&,
+                    const std::vector<SectionLine>&, const ContourLevels&, const SectionStyle&,
+                    ImageFormat, const DrawSink&);
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
-inline constexpr int kDrawVersion = 1;
+inline constexpr int kDrawVersion = 2;
 
 }  // namespace vc
 

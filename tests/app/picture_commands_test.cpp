@@ -438,4 +438,23 @@ TEST(DrawModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
 }
 
 }  // namespace
+// What the module hands its sink is copied on this side; a failure there
+// comes back as an exception of this side with the module's message.
+TEST(DrawModule, DrawingsComeBackThroughTheSink) {
+    EXPECT_EQ(collect_drawing([](const DrawSink& sink) {
+                  sink.append(sink.context, "<svg", 4);
+                  sink.append(sink.context, "/>", 2);
+              }),
+              "<svg/>");
+    try {
+        collect_drawing([](const DrawSink& sink) {
+            sink.append(sink.context, "part", 4);
+            sink.fail(sink.context, "cairo: out of memory");
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "cairo: out of memory");
+    }
+}
+
 }  // namespace vc
