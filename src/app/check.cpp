@@ -1,5 +1,7 @@
 #include "app/check.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "core/error.hpp"
@@ -39,7 +41,8 @@ int run_check(const std::vector<std::string>& paths, std::FILE* out, std::FILE* 
         said = said || failure != 0 || !notes.empty();
     }
     if (std::fflush(out) != 0 || std::ferror(out)) {
-        std::fprintf(err, "vescontour: cannot write what check found\n");
+        std::fprintf(err, "vescontour: cannot write what check found: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
         return 1;
     }
     return said ? 1 : 0;

@@ -695,7 +695,8 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
             model.set_bottom_depth(i, depth);
             note_field(reading, look, number, shortest(depth),
                        "depth of layer " + std::to_string(i));
-            if (i > 1 && !(depth > model.bottom_depth(i - 1))) {
+            // The last layer's depth has no influence on the profile.
+            if (i > 1 && i < n && !(depth > model.bottom_depth(i - 1))) {
                 reading.note(look.line(),
                              "the depth of layer " + std::to_string(i) + ", " + shortest(depth) +
                                  ", is not below that of layer " + std::to_string(i - 1) + ", " +

@@ -57,6 +57,8 @@ TEST_F(RunCheck, ACleanFileSaysNothing) {
         "\"LINE 4, STATION 12\"\r\nM\r\n3\r\n2,100\r\n10,10\r\n50,1000\r\n\r\n  \r\n\x1Arest",
         "T\rM\r3\r2,100\r10,10\r50,1000",  // a CR alone ends a line too
         "T\r\nM\r\n3\t\r\n 2 , 1e2\r\n1D1 10.\r\n+50,&H3E8\r\n",
+        // The last layer's depth only has to be positive: it does not shape the profile.
+        "T\r\nM\r\n3\r\n1,100\r\n5,10\r\n1,1000\r\n",
     };
     for (const char* bytes : clean) {
         EXPECT_EQ(check("clean.lyr", bytes), std::make_pair(std::string(), 0)) << bytes;
