@@ -2,18 +2,32 @@
 
 #include <stdexcept>
 
+#include "app/cli.hpp"
 #include "app/draw_module.hpp"
 #include "app/read_sounding.hpp"
+#include "core/text.hpp"
 #include "host/output_files.hpp"
 
 namespace vc {
 
+namespace {
+
+int usage_error(std::FILE* err, const std::string& error) {
+    std::fputs(usage_error_text("vescontour plot", "plot: " + error).c_str(), err);
+    return 2;
+}
+
+}  // namespace
+
 int run_plot(const PlotOptions& options, std::FILE* err) {
     const std::optional<ImageFormat> format = image_format_of(options.output);
     if (!format) {
-        std::fprintf(err, "vescontour: plot: the output '%s' must end in .svg, .png or .pdf\n",
-                     options.output.c_str());
-        return 2;
+        return usage_error(
+            err, "the output " + quoted_name(options.output) + " must end in .svg, .png or .pdf");
+    }
+    if (same_file(options.output, options.file)) {
+        return usage_error(err, "-o " + quoted_name(options.output) +
+                                    " would overwrite the sounding " + quoted_name(options.file));
     }
     ContourLevels levels;
     load_contour_levels(levels);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "app/cli.hpp"
 #include "app/draw_module.hpp"
 #include "app/line_file.hpp"
 #include "app/read_sounding.hpp"
@@ -115,22 +116,56 @@ std::string unit_key(const std::string& unit) {
     return ascii_upper(unit.substr(first, unit.find_last_not_of(' ') - first + 1));
 }
 
+// A file of the command line: what it is ("--xyz", "the sounding") and its path.
+struct Named {
+    std::string what;
+    std::string path;
+};
+
+// The first output that is another output or one of the inputs, named; empty
+// when there is none.
+std::string clash(const std::vector<Named>& outputs, const std::vector<Named>& inputs) {
+    const auto named = [](const Named& n) { return n.what + " " + quoted_name(n.path); };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (same_file(outputs[j].path, outputs[i].path)) {
+                return named(outputs[j]) + " and " + named(outputs[i]) + " are the same file";
+            }
+        }
+        for (const Named& in : inputs) {
+            if (same_file(outputs[i].path, in.path)) {
+                return named(outputs[i]) + " would overwrite " + named(in);
+            }
+        }
+    }
+    return {};
+}
+
+int usage_error(std::FILE* err, const std::string& error) {
+    std::fputs(usage_error_text("vescontour section", "section: " + error).c_str(), err);
+    return 2;
+}
+
 }  // namespace
 
 int run_section(const SectionOptions& options, std::FILE* err) {
     if (options.line.empty() == options.files.empty()) {
-        std::fputs(options.line.empty()
-                       ? "vescontour: section: give the soundings, or --line LINE.csv\n"
-                       : "vescontour: section: give the soundings or --line LINE.csv, not both\n",
-                   err);
-        return 2;
+        return usage_error(err, options.line.empty()
+                                    ? "give the soundings, or --line LINE.csv"
+                                    : "give the soundings or --line LINE.csv, not both");
     }
     const std::optional<ImageFormat> format = image_format_of(options.output);
     if (!format) {
-        std::fprintf(err, "vescontour: section: the output '%s' must end in .svg, .png or .pdf\n",
-                     options.output.c_str());
-        return 2;
+        return usage_error(
+            err, "the output " + quoted_name(options.output) + " must end in .svg, .png or .pdf");
     }
+    std::vector<Named> output_names = {{"-o", options.output}};
+    if (!options.geojson.empty()) output_names.push_back({"--geojson", options.geojson});
+    if (!options.xyz.empty()) output_names.push_back({"--xyz", options.xyz});
+    std::vector<Named> inputs;
+    for (const std::string& f : options.files) inputs.push_back({"the sounding", f});
+    if (!options.line.empty()) inputs.push_back({"--line", options.line});
+    if (std::string e = clash(output_names, inputs); !e.empty()) return usage_error(err, e);
 
     std::vector<Wanted> wanted;
     if (!options.line.empty()) {
@@ -142,9 +177,13 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             return 1;
         }
         const fs::path dir = fs::path(options.line).parent_path();
+        inputs.clear();
         for (const LineEntry& e : line.entries) {
             wanted.push_back({(dir / e.file).string(), stem(e.file), e.position, e.elevation});
+            inputs.push_back({"the sounding", wanted.back().path});
         }
+        // The soundings of the line are known now, before any is read.
+        if (std::string e = clash(output_names, inputs); !e.empty()) return usage_error(err, e);
     } else {
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             wanted.push_back({options.files[i], stem(options.files[i]), static_cast<float>(i), 0});

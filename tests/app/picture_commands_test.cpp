@@ -347,16 +347,75 @@ TEST_F(Pictures, UsageErrorsWriteNothing) {
     EXPECT_EQ(run_section(both, err_), 2);
     EXPECT_EQ(run_section(files({}, out("s.svg")), err_), 2);
     EXPECT_EQ(run_plot({a, out("p.jpeg")}, err_), 2);
+    const std::string section = "\nTry 'vescontour section --help' for more information.\n";
     EXPECT_EQ(err(), "vescontour: section: the output '" + out("s.bmp") +
+                         "' must end in .svg, .png or .pdf" + section +
+                         "vescontour: section: the output '" + out("s") +
+                         "' must end in .svg, .png or .pdf" + section +
+                         "vescontour: section: give the soundings or --line LINE.csv, not both" +
+                         section + "vescontour: section: give the soundings, or --line LINE.csv" +
+                         section + "vescontour: plot: the output '" + out("p.jpeg") +
                          "' must end in .svg, .png or .pdf\n"
-                         "vescontour: section: the output '" +
-                         out("s") +
-                         "' must end in .svg, .png or .pdf\n"
-                         "vescontour: section: give the soundings or --line LINE.csv, not both\n"
-                         "vescontour: section: give the soundings, or --line LINE.csv\n"
-                         "vescontour: plot: the output '" +
-                         out("p.jpeg") + "' must end in .svg, .png or .pdf\n");
+                         "Try 'vescontour plot --help' for more information.\n");
     EXPECT_EQ(listing(), before);
+}
+
+// Two outputs on one file, or an output on an input, would lose one of them:
+// a usage error before anything is read or written. Files are compared as
+// files, however they are spelt.
+TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    const std::string csv = file("line.csv", "file,position\na.lyr,1\nsub/../b.lyr,2\n");
+    const std::string old_svg = file("old.svg", "old");
+    fs::create_hard_link(a, dir_ / "hard.lyr");
+    fs::create_symlink(old_svg, dir_ / "link.svg");
+    const std::string twisted = (dir_ / "sub" / ".." / "." / "x.xyz").string();
+    struct Case {
+        SectionOptions options;
+        std::string message;  // after "vescontour: section: "
+    };
+    SectionOptions geo = files({a, b}, out("d.svg")), xyz = files({a, b}, out("s.svg")),
+                   over = files({a, b}, out("s.svg")), hard = files({a, b}, out("s.svg")),
+                   link = files({a, b}, out("link.svg")), over_line = line(csv, out("s.svg")),
+                   of_line = line(csv, out("s.svg")), dotted = files({a, b}, out("s.svg"));
+    geo.geojson = out("d.svg");
+    xyz.geojson = out("e");
+    xyz.xyz = out("e");
+    over.xyz = b;
+    hard.geojson = out("hard.lyr");
+    link.geojson = old_svg;
+    over_line.xyz = csv;
+    of_line.geojson = b;
+    dotted.geojson = out("x.xyz");
+    dotted.xyz = twisted;
+    fs::create_directories(dir_ / "sub");
+    const Case cases[] = {
+        {geo, "-o '" + out("d.svg") + "' and --geojson '" + out("d.svg") + "' are the same file"},
+        {xyz, "--geojson '" + out("e") + "' and --xyz '" + out("e") + "' are the same file"},
+        {over, "--xyz '" + b + "' would overwrite the sounding '" + b + "'"},
+        {hard, "--geojson '" + out("hard.lyr") + "' would overwrite the sounding '" + a + "'"},
+        {link, "-o '" + out("link.svg") + "' and --geojson '" + old_svg + "' are the same file"},
+        {over_line, "--xyz '" + csv + "' would overwrite --line '" + csv + "'"},
+        {of_line,
+         "--geojson '" + b + "' would overwrite the sounding '" + out("sub/../b.lyr") + "'"},
+        {dotted, "--geojson '" + out("x.xyz") + "' and --xyz '" + twisted + "' are the same file"},
+    };
+    for (const Case& c : cases) {
+        const std::set<std::string> before = listing();
+        EXPECT_EQ(run_section(c.options, err_), 2) << c.message;
+        EXPECT_EQ(err(), "vescontour: section: " + c.message +
+                             "\nTry 'vescontour section --help' for more information.\n");
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(read_file(a), kGood);
+        EXPECT_EQ(read_file(b), kOther);
+        EXPECT_EQ(read_file(old_svg), "old");
+    }
+
+    const std::string svg_input = file("in.svg", kGood);
+    EXPECT_EQ(run_plot({svg_input, svg_input}, err_), 2);
+    EXPECT_EQ(err(), "vescontour: plot: -o '" + svg_input + "' would overwrite the sounding '" +
+                         svg_input + "'\nTry 'vescontour plot --help' for more information.\n");
+    EXPECT_EQ(read_file(svg_input), kGood);
 }
 
 // An output that cannot be written is an error, and then none of the
