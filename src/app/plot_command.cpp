@@ -36,7 +36,8 @@ int run_plot(const PlotOptions& options, std::FILE* err) {
     std::string error;
     const DrawFunctions* draw = draw_functions(error);
     if (!draw) {
-        std::fprintf(err, "vescontour: plot: cannot load the drawing: %s\n", error.c_str());
+        std::fprintf(err, "vescontour: plot: cannot load the drawing: %s\n",
+                     shown_text(error).c_str());
         return 1;
     }
     std::string bytes;
@@ -44,7 +45,8 @@ int run_plot(const PlotOptions& options, std::FILE* err) {
         bytes = collect_drawing(
             [&](const DrawSink& sink) { draw->sounding(s, levels, *format, sink); });
     } catch (const std::runtime_error& e) {
-        std::fprintf(err, "vescontour: cannot draw %s: %s\n", options.output.c_str(), e.what());
+        std::fprintf(err, "vescontour: cannot draw %s: %s\n", shown_name(options.output).c_str(),
+                     shown_text(e.what()).c_str());
         return 1;
     }
     error = write_files_whole({{options.output, std::move(bytes)}});

@@ -42,7 +42,7 @@ bool read_bytes(const std::string& path, std::string& bytes, std::FILE* err) {
         }
         return true;
     } catch (const RunTimeError& e) {
-        std::fprintf(err, "vescontour: %s: %s (error %d)\n", path.c_str(),
+        std::fprintf(err, "vescontour: %s: %s (error %d)\n", shown_name(path).c_str(),
                      std::string(error_text(e.number())).c_str(), e.number());
         return false;
     }
@@ -173,7 +173,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         if (!read_bytes(options.line, bytes, err)) return 1;
         const LineFile line = parse_line_file(bytes);
         if (!line.error.empty()) {
-            std::fprintf(err, "vescontour: %s: %s\n", options.line.c_str(), line.error.c_str());
+            std::fprintf(err, "vescontour: %s: %s\n", shown_name(options.line).c_str(),
+                         shown_text(line.error).c_str());
             return 1;
         }
         const fs::path dir = fs::path(options.line).parent_path();
@@ -205,7 +206,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             std::fprintf(err,
                          "vescontour: %s: warning: the profile's depths do not increase; "
                          "left out of the section\n",
-                         w.path.c_str());
+                         shown_name(w.path).c_str());
             status = 1;
             continue;
         }
@@ -216,7 +217,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             unit = u, unit_from = w.path;
         } else if (unit_key(u) != unit_key(unit)) {
             std::fprintf(err, "vescontour: %s: warning: depths in %s, but in %s in %s\n",
-                         w.path.c_str(), u.c_str(), unit.c_str(), unit_from.c_str());
+                         shown_name(w.path).c_str(), shown_text(u).c_str(),
+                         shown_text(unit).c_str(), shown_name(unit_from).c_str());
         }
         stations.push_back(station_of(s.profile, w.name, w.position, w.elevation));
     }
@@ -225,7 +227,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     for (std::size_t i = 1; i < stations.size(); ++i) {
         if (stations[i].position == stations[i - 1].position) {
             std::fprintf(err, "vescontour: %s and %s stand at the same position; nothing written\n",
-                         stations[i - 1].name.c_str(), stations[i].name.c_str());
+                         shown_name(stations[i - 1].name).c_str(),
+                         shown_name(stations[i].name).c_str());
             return 1;
         }
     }
@@ -240,7 +243,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     std::string error;
     const DrawFunctions* draw = draw_functions(error);
     if (!draw) {
-        std::fprintf(err, "vescontour: section: cannot load the drawing: %s\n", error.c_str());
+        std::fprintf(err, "vescontour: section: cannot load the drawing: %s\n",
+                     shown_text(error).c_str());
         return 1;
     }
     std::vector<OutputFile> outputs;
@@ -261,7 +265,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         }
         if (!options.xyz.empty()) outputs.push_back({options.xyz, xyz_text(stations, grid)});
     } catch (const std::runtime_error& e) {
-        std::fprintf(err, "vescontour: cannot draw %s: %s\n", options.output.c_str(), e.what());
+        std::fprintf(err, "vescontour: cannot draw %s: %s\n", shown_name(options.output).c_str(),
+                     shown_text(e.what()).c_str());
         return 1;
     }
     error = write_files_whole(outputs);

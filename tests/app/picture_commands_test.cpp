@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -416,6 +417,79 @@ TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
     EXPECT_EQ(err(), "vescontour: plot: -o '" + svg_input + "' would overwrite the sounding '" +
                          svg_input + "'\nTry 'vescontour plot --help' for more information.\n");
     EXPECT_EQ(read_file(svg_input), kGood);
+}
+
+// No message shows a byte of a name or of a file's text that could drive the
+// terminal: names are quoted as ls quotes them, other texts escaped.
+TEST_F(Pictures, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
+    const std::string odd = "odd\x1b[2J\nname";
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    const std::string dir = dir_.string();
+    // DIR/odd...name followed by rest, as a message shows it.
+    const auto shown = [&](const std::string& rest) {
+        return "'" + dir + "/odd'$'\\033''[2J'$'\\n''name" + rest + "'";
+    };
+    const std::string falling = file(odd + ".falling.lyr", kFalling);
+    const std::string feet =
+        file(odd + ".ft.lyr", "FEET\r\nF\x1bT\r\n3\r\n1,10\r\n5,100\r\n20,10\r\n");
+    file(odd + ".lyr", kGood);
+    const std::string twice = file("twice.csv", "file,position\n\"" + odd + ".lyr\",1\na.lyr,1\n");
+    const std::string field = file("field.csv", "file,position\na.lyr,\"1\x1b\n\"\n");
+    struct Case {
+        std::function<int()> run;
+        int status;
+        std::string message;
+    };
+    const std::string plot_help = "\nTry 'vescontour plot --help' for more information.\n";
+    const Case cases[] = {
+        {[&] {
+             return run_section(files({out(odd + ".none.lyr"), a, b}, out("s.svg")), err_);
+         },
+         1, "vescontour: " + shown(".none.lyr") + ": File not found (error 53)\n"},
+        {[&] {
+             return run_section(files({a, falling, b}, out("s.svg")), err_);
+         },
+         1,
+         "vescontour: " + shown(".falling.lyr") +
+             ": warning: the profile's depths do not increase; left out of the section\n"},
+        {[&] {
+             return run_section(files({a, feet}, out("s.svg")), err_);
+         },
+         0,
+         "vescontour: " + shown(".ft.lyr") + ": warning: depths in F\\033T, but in M in " + a +
+             "\n"},
+        {[&] { return run_section(line(twice, out("s.svg")), err_); }, 1,
+         "vescontour: 'odd'$'\\033''[2J'$'\\n''name' and a stand at the same position; "
+         "nothing written\n"},
+        {[&] { return run_section(line(field, out("s.svg")), err_); }, 1,
+         "vescontour: " + field + ": row 2: the position '1\\033\\n' is not a number\n"},
+        {[&] { return run_section(line(out(odd + ".csv"), out("s.svg")), err_); }, 1,
+         "vescontour: " + shown(".csv") + ": File not found (error 53)\n"},
+        {[&] {
+             return run_section(files({a, b}, out(odd + "/s.svg")), err_);
+         },
+         1,
+         "vescontour: cannot write " + shown("/s.svg") +
+             ": No such file or directory; nothing written\n"},
+        {[&] {
+             return run_plot({out(odd + ".none.lyr"), out("p.svg")}, err_);
+         },
+         1, "vescontour: " + shown(".none.lyr") + ": File not found (error 53)\n"},
+        {[&] {
+             return run_plot({a, out(odd + ".jpg")}, err_);
+         },
+         2,
+         "vescontour: plot: the output " + shown(".jpg") + " must end in .svg, .png or .pdf" +
+             plot_help},
+        {[&] {
+             return run_plot({a, out(odd + "/p.svg")}, err_);
+         },
+         1, "vescontour: cannot write " + shown("/p.svg") + ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.run(), c.status) << c.message;
+        EXPECT_EQ(err(), c.message);
+    }
 }
 
 // An output that cannot be written is an error, and then none of the
