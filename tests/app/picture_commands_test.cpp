@@ -558,7 +558,11 @@ TEST(DrawModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
     const std::string not_module = std::string(VC_SOURCE_DIR) + "/examples/line4.csv";
     std::string error;
     EXPECT_EQ(load_draw_functions({missing, not_module}, error), nullptr);
-    EXPECT_NE(error.find(not_module), std::string::npos) << error;
+    // Every place searched is named, each once, in order, with why it failed.
+    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find("; " + not_module + ": "), std::string::npos) << error;
+    EXPECT_EQ(error.find(missing, 1), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_EQ(load_draw_functions({}, error), nullptr);
     EXPECT_EQ(error, "no module to load");
 
