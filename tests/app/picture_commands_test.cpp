@@ -544,6 +544,40 @@ TEST_F(Pictures, PlotWritesEachFormatOrNamesWhatFailed) {
     EXPECT_EQ(listing(), before);
 }
 
+// What the reading noticed is said as report says it, once; a profile whose
+// depths do not increase is drawn with a warning; neither changes the status.
+TEST_F(Pictures, PlotSaysTheNotesAndWarnsOfDepthsThatDoNotIncrease) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        int status;
+        std::string message;  // each line after "DIR/NAME"
+    };
+    const Case cases[] = {
+        {"falling.lyr", kFalling, 0,
+         ":5: the depth of layer 2, 2, is not below that of layer 1, 10; depths increase from "
+         "the top layer down\n"
+         "vescontour: @: warning: the profile's depths do not increase; its picks may be "
+         "missing\n"},
+        {"noted.lyr", "NOTED\r\nM\r\n3\r\n2x,100\r\n10,10\r\n50,1000\r\n", 0,
+         ":4: \"2x\" is read as 2, the number ending before \"x\"; write the number with digits "
+         "only\n"},
+        {"short.lyr", "T\r\nM\r\n3\r\n1x,2\r\n", 1,
+         ":4: \"1x\" is read as 1, the number ending before \"x\"; write the number with digits "
+         "only\n"
+         "vescontour: @: Input past end of file (error 62)\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file(c.name, c.bytes);
+        std::string want = path + c.message;
+        for (std::size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
+        EXPECT_EQ(run_plot({path, out("p.svg")}, err_), c.status) << c.name;
+        EXPECT_EQ(err(), want);
+        EXPECT_EQ(fs::exists(out("p.svg")), c.status == 0) << c.name;
+        fs::remove(out("p.svg"));
+    }
+}
+
 TEST(ImageFormat, FollowsTheExtensionInAnyCase) {
     EXPECT_EQ(image_format_of("a.svg"), ImageFormat::svg);
     EXPECT_EQ(image_format_of("dir.d/A.PNG"), ImageFormat::png);
