@@ -257,6 +257,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                           : "Resistivity section, " + fs::path(options.line).filename().string();
         style.unit = unit;
         style.linear_depth = options.linear_depth;
+        style.numbered = options.line.empty();
         outputs.push_back({options.output, collect_drawing([&](const DrawSink& sink) {
                                draw->section(stations, grid, lines, levels, style, *format, sink);
                            })});
