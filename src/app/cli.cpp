@@ -118,8 +118,9 @@ constexpr const char* kFooter =
     "\n"
     "Exit status: interactive, 0 after DONE, else the number of the error that ended the "
     "run; report and picks, 0 when every file was read, 1 when one failed; check, 0 when "
-    "nothing was said, 1 otherwise; plot and section, 0 when the picture was written, 1 "
-    "otherwise; 2 for a usage error.";
+    "nothing was said, 1 otherwise; plot, 0 when the picture was written, 1 otherwise; "
+    "section, 0 when every station was drawn, 1 when one was left out or nothing could be "
+    "drawn or written; 2 for a usage error.";
 
 constexpr const char* kBatchFailures =
     "A file that fails is named on standard error with its error number and the run "
@@ -206,7 +207,8 @@ class Parser {
                                  "one sounding's profile and picks on log-log axes",
                                  "Draws the profile of one sounding and its contour picks on "
                                  "log-log axes into OUT, a picture whose extension (.svg, "
-                                 ".png or .pdf) says its format.\n\n"
+                                 ".png or .pdf) says its format. What the reading of FILE noticed "
+                                 "is written on standard error as report writes it.\n\n"
                                  "Exit status: 0 when the picture was written, 1 when the "
                                  "sounding failed or OUT could not be written, 2 for a usage "
                                  "error.");
