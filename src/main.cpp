@@ -19,8 +19,7 @@ int run(int argc, char** argv) {
     const vc::ParseResult parsed = vc::parse_command_line({argv + 1, argv + argc});
     const vc::CommandLine& line = parsed.line;
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "vescontour: %s\nTry '%s --help' for more information.\n",
-                     vc::shown_text(parsed.error).c_str(), parsed.usage.c_str());
+        std::fputs(vc::usage_error_text(parsed.usage, parsed.error).c_str(), stderr);
         return 2;
     }
     using Command = vc::CommandLine::Command;

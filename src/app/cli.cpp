@@ -15,22 +15,16 @@ namespace vc {
 
 namespace {
 
-// A token of the command line inside a message, quoted.
-std::string in_quotes(const std::string& token) {
-    const std::string shown = shown_name(token);
-    return shown == token ? "'" + token + "'" : shown;
-}
-
 // "X=DIR" with X a letter A..Z (either case) and DIR not empty.
 std::string parse_drive(const std::string& value, DriveMapping& out) {
     if (value.size() < 2 || value[1] != '=') {
         return "--drive wants LETTER=DIRECTORY, as in --drive C=/data/soundings, not " +
-               in_quotes(value);
+               quoted_name(value);
     }
     const char letter = ascii_upper(value[0]);
     if (letter < 'A' || letter > 'Z') {
         return "--drive: the drive letter must be one of A to Z, not " +
-               in_quotes(value.substr(0, 1));
+               quoted_name(value.substr(0, 1));
     }
     if (value.size() == 2) return "--drive " + shown_name(value) + ": the directory is empty";
     out = {letter, value.substr(2)};
@@ -50,7 +44,7 @@ std::string parse_timeout(const std::string& value, double& out) {
     if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
         seconds > 86400) {
         return "--printer-timeout wants a number of seconds above 0 and at most 86400, not " +
-               in_quotes(value);
+               quoted_name(value);
     }
     out = seconds;
     return {};
@@ -124,8 +118,9 @@ constexpr const char* kFooter =
     "\n"
     "Exit status: interactive, 0 after DONE, else the number of the error that ended the "
     "run; report and picks, 0 when every file was read, 1 when one failed; check, 0 when "
-    "nothing was said, 1 otherwise; plot and section, 0 when the picture was written, 1 "
-    "otherwise; 2 for a usage error.";
+    "nothing was said, 1 otherwise; plot, 0 when the picture was written, 1 otherwise; "
+    "section, 0 when every station was drawn, 1 when one was left out or nothing could be "
+    "drawn or written; 2 for a usage error.";
 
 constexpr const char* kBatchFailures =
     "A file that fails is named on standard error with its error number and the run "
@@ -212,7 +207,8 @@ class Parser {
                                  "one sounding's profile and picks on log-log axes",
                                  "Draws the profile of one sounding and its contour picks on "
                                  "log-log axes into OUT, a picture whose extension (.svg, "
-                                 ".png or .pdf) says its format.\n\n"
+                                 ".png or .pdf) says its format. What the reading of FILE noticed "
+                                 "is written on standard error as report writes it.\n\n"
                                  "Exit status: 0 when the picture was written, 1 when the "
                                  "sounding failed or OUT could not be written, 2 for a usage "
                                  "error.");
@@ -345,13 +341,13 @@ class Parser {
         if (!extra.empty()) {
             const std::string& a = extra.front();
             const bool option = a.size() > 1 && a[0] == '-';
-            return (option ? "unknown option " : "unexpected argument ") + in_quotes(a);
+            return (option ? "unknown option " : "unexpected argument ") + quoted_name(a);
         }
         if (sub != nullptr && files_of_.count(sub) != 0) {
             auto& files = *files_of_.at(sub);
             files.insert(files.end(), after.begin(), after.end());
         } else if (!after.empty()) {
-            return "unexpected argument " + in_quotes(after.front());
+            return "unexpected argument " + quoted_name(after.front());
         }
         if (version_) {
             line_.command = CommandLine::Command::Version;
@@ -396,12 +392,12 @@ class Parser {
         if (format_ == "json") {
             line_.picks_format = PicksFormat::Json;
         } else if (format_ != "csv") {
-            return "--format wants csv or json, not " + in_quotes(format_);
+            return "--format wants csv or json, not " + quoted_name(format_);
         }
         if (depth_axis_ == "linear") {
             line_.section.linear_depth = true;
         } else if (depth_axis_ != "log") {
-            return "--depth-axis wants log or linear, not " + in_quotes(depth_axis_);
+            return "--depth-axis wants log or linear, not " + quoted_name(depth_axis_);
         }
         return {};
     }
@@ -421,6 +417,11 @@ class Parser {
 };
 
 }  // namespace
+
+std::string usage_error_text(const std::string& usage, const std::string& error) {
+    return "vescontour: " + shown_text(error) + "\nTry '" + usage +
+           " --help' for more information.\n";
+}
 
 ParseResult parse_command_line(const std::vector<std::string>& args) {
     CommandLine line;

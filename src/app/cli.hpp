@@ -41,4 +41,8 @@ struct ParseResult {
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
+// A usage error as the program prints it: the message, then a line pointing
+// to the --help of usage ("vescontour section").
+std::string usage_error_text(const std::string& usage, const std::string& error);
+
 }  // namespace vc

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "app/cli.hpp"
 #include "app/draw_module.hpp"
 #include "app/line_file.hpp"
 #include "app/read_sounding.hpp"
@@ -41,7 +42,7 @@ bool read_bytes(const std::string& path, std::string& bytes, std::FILE* err) {
         }
         return true;
     } catch (const RunTimeError& e) {
-        std::fprintf(err, "vescontour: %s: %s (error %d)\n", path.c_str(),
+        std::fprintf(err, "vescontour: %s: %s (error %d)\n", shown_name(path).c_str(),
                      std::string(error_text(e.number())).c_str(), e.number());
         return false;
     }
@@ -115,22 +116,56 @@ std::string unit_key(const std::string& unit) {
     return ascii_upper(unit.substr(first, unit.find_last_not_of(' ') - first + 1));
 }
 
+// A file of the command line: what it is ("--xyz", "the sounding") and its path.
+struct Named {
+    std::string what;
+    std::string path;
+};
+
+// The first output that is another output or one of the inputs, named; empty
+// when there is none.
+std::string clash(const std::vector<Named>& outputs, const std::vector<Named>& inputs) {
+    const auto named = [](const Named& n) { return n.what + " " + quoted_name(n.path); };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (same_file(outputs[j].path, outputs[i].path)) {
+                return named(outputs[j]) + " and " + named(outputs[i]) + " are the same file";
+            }
+        }
+        for (const Named& in : inputs) {
+            if (same_file(outputs[i].path, in.path)) {
+                return named(outputs[i]) + " would overwrite " + named(in);
+            }
+        }
+    }
+    return {};
+}
+
+int usage_error(std::FILE* err, const std::string& error) {
+    std::fputs(usage_error_text("vescontour section", "section: " + error).c_str(), err);
+    return 2;
+}
+
 }  // namespace
 
 int run_section(const SectionOptions& options, std::FILE* err) {
     if (options.line.empty() == options.files.empty()) {
-        std::fputs(options.line.empty()
-                       ? "vescontour: section: give the soundings, or --line LINE.csv\n"
-                       : "vescontour: section: give the soundings or --line LINE.csv, not both\n",
-                   err);
-        return 2;
+        return usage_error(err, options.line.empty()
+                                    ? "give the soundings, or --line LINE.csv"
+                                    : "give the soundings or --line LINE.csv, not both");
     }
     const std::optional<ImageFormat> format = image_format_of(options.output);
     if (!format) {
-        std::fprintf(err, "vescontour: section: the output '%s' must end in .svg, .png or .pdf\n",
-                     options.output.c_str());
-        return 2;
+        return usage_error(
+            err, "the output " + quoted_name(options.output) + " must end in .svg, .png or .pdf");
     }
+    std::vector<Named> output_names = {{"-o", options.output}};
+    if (!options.geojson.empty()) output_names.push_back({"--geojson", options.geojson});
+    if (!options.xyz.empty()) output_names.push_back({"--xyz", options.xyz});
+    std::vector<Named> inputs;
+    for (const std::string& f : options.files) inputs.push_back({"the sounding", f});
+    if (!options.line.empty()) inputs.push_back({"--line", options.line});
+    if (std::string e = clash(output_names, inputs); !e.empty()) return usage_error(err, e);
 
     std::vector<Wanted> wanted;
     if (!options.line.empty()) {
@@ -138,13 +173,18 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         if (!read_bytes(options.line, bytes, err)) return 1;
         const LineFile line = parse_line_file(bytes);
         if (!line.error.empty()) {
-            std::fprintf(err, "vescontour: %s: %s\n", options.line.c_str(), line.error.c_str());
+            std::fprintf(err, "vescontour: %s: %s\n", shown_name(options.line).c_str(),
+                         shown_text(line.error).c_str());
             return 1;
         }
         const fs::path dir = fs::path(options.line).parent_path();
+        inputs.clear();
         for (const LineEntry& e : line.entries) {
             wanted.push_back({(dir / e.file).string(), stem(e.file), e.position, e.elevation});
+            inputs.push_back({"the sounding", wanted.back().path});
         }
+        // The soundings of the line are known now, before any is read.
+        if (std::string e = clash(output_names, inputs); !e.empty()) return usage_error(err, e);
     } else {
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             wanted.push_back({options.files[i], stem(options.files[i]), static_cast<float>(i), 0});
@@ -166,7 +206,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             std::fprintf(err,
                          "vescontour: %s: warning: the profile's depths do not increase; "
                          "left out of the section\n",
-                         w.path.c_str());
+                         shown_name(w.path).c_str());
             status = 1;
             continue;
         }
@@ -177,7 +217,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             unit = u, unit_from = w.path;
         } else if (unit_key(u) != unit_key(unit)) {
             std::fprintf(err, "vescontour: %s: warning: depths in %s, but in %s in %s\n",
-                         w.path.c_str(), u.c_str(), unit.c_str(), unit_from.c_str());
+                         shown_name(w.path).c_str(), shown_text(u).c_str(),
+                         shown_text(unit).c_str(), shown_name(unit_from).c_str());
         }
         stations.push_back(station_of(s.profile, w.name, w.position, w.elevation));
     }
@@ -186,7 +227,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     for (std::size_t i = 1; i < stations.size(); ++i) {
         if (stations[i].position == stations[i - 1].position) {
             std::fprintf(err, "vescontour: %s and %s stand at the same position; nothing written\n",
-                         stations[i - 1].name.c_str(), stations[i].name.c_str());
+                         shown_name(stations[i - 1].name).c_str(),
+                         shown_name(stations[i].name).c_str());
             return 1;
         }
     }
@@ -201,7 +243,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     std::string error;
     const DrawFunctions* draw = draw_functions(error);
     if (!draw) {
-        std::fprintf(err, "vescontour: section: cannot load the drawing: %s\n", error.c_str());
+        std::fprintf(err, "vescontour: section: cannot load the drawing: %s\n",
+                     shown_text(error).c_str());
         return 1;
     }
     std::vector<OutputFile> outputs;
@@ -214,6 +257,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                           : "Resistivity section, " + fs::path(options.line).filename().string();
         style.unit = unit;
         style.linear_depth = options.linear_depth;
+        style.numbered = options.line.empty();
         outputs.push_back({options.output, collect_drawing([&](const DrawSink& sink) {
                                draw->section(stations, grid, lines, levels, style, *format, sink);
                            })});
@@ -222,7 +266,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         }
         if (!options.xyz.empty()) outputs.push_back({options.xyz, xyz_text(stations, grid)});
     } catch (const std::runtime_error& e) {
-        std::fprintf(err, "vescontour: cannot draw %s: %s\n", options.output.c_str(), e.what());
+        std::fprintf(err, "vescontour: cannot draw %s: %s\n", shown_name(options.output).c_str(),
+                     shown_text(e.what()).c_str());
         return 1;
     }
     error = write_files_whole(outputs);

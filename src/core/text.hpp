@@ -135,6 +135,13 @@ inline std::string shown_name(std::string_view name) {
     return out;
 }
 
+// A name inside a message, quoted: 'name', or shown_name's quoting when it
+// needs one.
+inline std::string quoted_name(std::string_view name) {
+    std::string shown = shown_name(name);
+    return shown == name ? "'" + shown + "'" : shown;
+}
+
 // A text from elsewhere (what a system or a tool said, which may hold a name)
 // as a message shows it: its unshowable bytes as escapes (\n, \033), the rest
 // unchanged.

@@ -29,7 +29,11 @@ struct SectionStyle {
     std::string title;
     std::string unit;           // of positions, elevations and depths
     bool linear_depth = false;  // elevation - depth on a linear axis
+    bool numbered = false;      // the positions are the stations' numbers, of no unit
 };
+
+// The label under the position axis (UTF-8).
+std::string position_axis_label(const SectionStyle& style);
 
 // The section: log resistivity in colour with its legend, the contour lines
 // with their values, the stations along the top, the ground line.
@@ -63,7 +67,7 @@ struct DrawFunctions {
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
-inline constexpr int kDrawVersion = 2;
+inline constexpr int kDrawVersion = 3;
 
 }  // namespace vc
 

@@ -79,6 +79,11 @@ struct Box {
 
 }  // namespace
 
+std::string position_axis_label(const SectionStyle& style) {
+    const std::string label = "position along the line";
+    return style.numbered ? label : label + " (" + draw::utf8_text(style.unit) + ")";
+}
+
 std::string draw_section(const std::vector<Station>& stations, const SectionGrid& grid,
                          const std::vector<SectionLine>& lines, const ContourLevels& levels,
                          const SectionStyle& style, ImageFormat format) {
@@ -248,8 +253,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             text(cr, px(t), kBottom + 7, number_text(t, 6), 0.5, 0);
         }
         font(cr, 11);
-        text(cr, (kLeft + kRight) / 2, kBottom + 24, "position along the line (" + unit + ")", 0.5,
-             0);
+        text(cr, (kLeft + kRight) / 2, kBottom + 24, position_axis_label(style), 0.5, 0);
         font(cr, 10);
         if (vert.linear()) {
             const double s = nice_step(vert.hi() - vert.lo(), 8);

@@ -17,18 +17,22 @@ std::string executable_directory() {
 
 void* load_module_symbol(const std::vector<std::string>& paths, const char* symbol,
                          std::string& error) {
-    error = "no module to load";
+    error.clear();
     for (const std::string& path : paths) {
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) {
-            const char* why = ::dlerror();
-            error = why ? why : path + ": cannot be loaded";
-            continue;
+        std::string why;
+        if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            if (void* address = ::dlsym(module, symbol)) return address;
+            why = "has no " + std::string(symbol);
+            ::dlclose(module);
+        } else {
+            const char* said = ::dlerror();
+            why = said ? said : "cannot be loaded";
+            // The system names the file itself, as a rule.
+            if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
         }
-        if (void* address = ::dlsym(module, symbol)) return address;
-        error = path + ": has no " + symbol;
-        ::dlclose(module);
+        error += (error.empty() ? "" : "; ") + path + ": " + why;
     }
+    if (error.empty()) error = "no module to load";
     return nullptr;
 }
 

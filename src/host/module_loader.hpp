@@ -12,7 +12,7 @@ std::string executable_directory();
 
 // Loads the first of paths that loads and returns the address of symbol in
 // it; the module stays loaded. Returns nullptr when none does, with error
-// saying why the last one failed.
+// naming each path tried and why it failed ("P1: why; P2: why").
 void* load_module_symbol(const std::vector<std::string>& paths, const char* symbol,
                          std::string& error);
 

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/text.hpp"
 
 namespace vc {
 
@@ -52,7 +56,7 @@ OutputOs& system_output_os() {
 namespace {
 
 std::string failure(const std::string& path, int errno_value) {
-    return path + ": " + std::strerror(errno_value);
+    return shown_name(path) + ": " + std::strerror(errno_value);
 }
 
 // Writes the file under a new temporary name beside it; returns that name,
@@ -101,6 +105,18 @@ std::string write_files_whole(const std::vector<OutputFile>& files, OutputOs& os
         if (!t.empty()) os.remove(t);
     }
     return error;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ea, eb;
+    if (fs::exists(a, ea) && fs::exists(b, eb)) {
+        const bool same = fs::equivalent(a, b, ea);
+        if (!ea) return same;
+    }
+    const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+    if (ea || eb) return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    return ca == cb;
 }
 
 }  // namespace vc

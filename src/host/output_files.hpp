@@ -37,9 +37,14 @@ OutputOs& system_output_os();
 // Nothing is renamed unless every file is written and no name is taken by a
 // directory, so a failure leaves the old files as they were (short of a
 // rename that fails after another succeeded). Returns nothing, or what went
-// wrong with the file that failed ("PATH: No such file or directory"); the
-// temporaries are removed then.
+// wrong with the file that failed ("PATH: No such file or directory", the
+// path as shown_name shows it); the temporaries are removed then.
 std::string write_files_whole(const std::vector<OutputFile>& files,
                               OutputOs& os = system_output_os());
+
+// Whether the paths name one file: the same file where both exist (through
+// links too), else the same path once absolute, without . and .. and with its
+// symbolic links resolved.
+bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace vc

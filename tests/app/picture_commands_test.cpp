@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -347,16 +348,148 @@ TEST_F(Pictures, UsageErrorsWriteNothing) {
     EXPECT_EQ(run_section(both, err_), 2);
     EXPECT_EQ(run_section(files({}, out("s.svg")), err_), 2);
     EXPECT_EQ(run_plot({a, out("p.jpeg")}, err_), 2);
+    const std::string section = "\nTry 'vescontour section --help' for more information.\n";
     EXPECT_EQ(err(), "vescontour: section: the output '" + out("s.bmp") +
+                         "' must end in .svg, .png or .pdf" + section +
+                         "vescontour: section: the output '" + out("s") +
+                         "' must end in .svg, .png or .pdf" + section +
+                         "vescontour: section: give the soundings or --line LINE.csv, not both" +
+                         section + "vescontour: section: give the soundings, or --line LINE.csv" +
+                         section + "vescontour: plot: the output '" + out("p.jpeg") +
                          "' must end in .svg, .png or .pdf\n"
-                         "vescontour: section: the output '" +
-                         out("s") +
-                         "' must end in .svg, .png or .pdf\n"
-                         "vescontour: section: give the soundings or --line LINE.csv, not both\n"
-                         "vescontour: section: give the soundings, or --line LINE.csv\n"
-                         "vescontour: plot: the output '" +
-                         out("p.jpeg") + "' must end in .svg, .png or .pdf\n");
+                         "Try 'vescontour plot --help' for more information.\n");
     EXPECT_EQ(listing(), before);
+}
+
+// Two outputs on one file, or an output on an input, would lose one of them:
+// a usage error before anything is read or written. Files are compared as
+// files, however they are spelt.
+TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    const std::string csv = file("line.csv", "file,position\na.lyr,1\nsub/../b.lyr,2\n");
+    const std::string old_svg = file("old.svg", "old");
+    fs::create_hard_link(a, dir_ / "hard.lyr");
+    fs::create_symlink(old_svg, dir_ / "link.svg");
+    const std::string twisted = (dir_ / "sub" / ".." / "." / "x.xyz").string();
+    struct Case {
+        SectionOptions options;
+        std::string message;  // after "vescontour: section: "
+    };
+    SectionOptions geo = files({a, b}, out("d.svg")), xyz = files({a, b}, out("s.svg")),
+                   over = files({a, b}, out("s.svg")), hard = files({a, b}, out("s.svg")),
+                   link = files({a, b}, out("link.svg")), over_line = line(csv, out("s.svg")),
+                   of_line = line(csv, out("s.svg")), dotted = files({a, b}, out("s.svg"));
+    geo.geojson = out("d.svg");
+    xyz.geojson = out("e");
+    xyz.xyz = out("e");
+    over.xyz = b;
+    hard.geojson = out("hard.lyr");
+    link.geojson = old_svg;
+    over_line.xyz = csv;
+    of_line.geojson = b;
+    dotted.geojson = out("x.xyz");
+    dotted.xyz = twisted;
+    fs::create_directories(dir_ / "sub");
+    const Case cases[] = {
+        {geo, "-o '" + out("d.svg") + "' and --geojson '" + out("d.svg") + "' are the same file"},
+        {xyz, "--geojson '" + out("e") + "' and --xyz '" + out("e") + "' are the same file"},
+        {over, "--xyz '" + b + "' would overwrite the sounding '" + b + "'"},
+        {hard, "--geojson '" + out("hard.lyr") + "' would overwrite the sounding '" + a + "'"},
+        {link, "-o '" + out("link.svg") + "' and --geojson '" + old_svg + "' are the same file"},
+        {over_line, "--xyz '" + csv + "' would overwrite --line '" + csv + "'"},
+        {of_line,
+         "--geojson '" + b + "' would overwrite the sounding '" + out("sub/../b.lyr") + "'"},
+        {dotted, "--geojson '" + out("x.xyz") + "' and --xyz '" + twisted + "' are the same file"},
+    };
+    for (const Case& c : cases) {
+        const std::set<std::string> before = listing();
+        EXPECT_EQ(run_section(c.options, err_), 2) << c.message;
+        EXPECT_EQ(err(), "vescontour: section: " + c.message +
+                             "\nTry 'vescontour section --help' for more information.\n");
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(read_file(a), kGood);
+        EXPECT_EQ(read_file(b), kOther);
+        EXPECT_EQ(read_file(old_svg), "old");
+    }
+
+    const std::string svg_input = file("in.svg", kGood);
+    EXPECT_EQ(run_plot({svg_input, svg_input}, err_), 2);
+    EXPECT_EQ(err(), "vescontour: plot: -o '" + svg_input + "' would overwrite the sounding '" +
+                         svg_input + "'\nTry 'vescontour plot --help' for more information.\n");
+    EXPECT_EQ(read_file(svg_input), kGood);
+}
+
+// No message shows a byte of a name or of a file's text that could drive the
+// terminal: names are quoted as ls quotes them, other texts escaped.
+TEST_F(Pictures, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
+    const std::string odd = "odd\x1b[2J\nname";
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    const std::string dir = dir_.string();
+    // DIR/odd...name followed by rest, as a message shows it.
+    const auto shown = [&](const std::string& rest) {
+        return "'" + dir + "/odd'$'\\033''[2J'$'\\n''name" + rest + "'";
+    };
+    const std::string falling = file(odd + ".falling.lyr", kFalling);
+    const std::string feet =
+        file(odd + ".ft.lyr", "FEET\r\nF\x1bT\r\n3\r\n1,10\r\n5,100\r\n20,10\r\n");
+    file(odd + ".lyr", kGood);
+    const std::string twice = file("twice.csv", "file,position\n\"" + odd + ".lyr\",1\na.lyr,1\n");
+    const std::string field = file("field.csv", "file,position\na.lyr,\"1\x1b\n\"\n");
+    struct Case {
+        std::function<int()> run;
+        int status;
+        std::string message;
+    };
+    const std::string plot_help = "\nTry 'vescontour plot --help' for more information.\n";
+    const Case cases[] = {
+        {[&] {
+             return run_section(files({out(odd + ".none.lyr"), a, b}, out("s.svg")), err_);
+         },
+         1, "vescontour: " + shown(".none.lyr") + ": File not found (error 53)\n"},
+        {[&] {
+             return run_section(files({a, falling, b}, out("s.svg")), err_);
+         },
+         1,
+         "vescontour: " + shown(".falling.lyr") +
+             ": warning: the profile's depths do not increase; left out of the section\n"},
+        {[&] {
+             return run_section(files({a, feet}, out("s.svg")), err_);
+         },
+         0,
+         "vescontour: " + shown(".ft.lyr") + ": warning: depths in F\\033T, but in M in " + a +
+             "\n"},
+        {[&] { return run_section(line(twice, out("s.svg")), err_); }, 1,
+         "vescontour: 'odd'$'\\033''[2J'$'\\n''name' and a stand at the same position; "
+         "nothing written\n"},
+        {[&] { return run_section(line(field, out("s.svg")), err_); }, 1,
+         "vescontour: " + field + ": row 2: the position '1\\033\\n' is not a number\n"},
+        {[&] { return run_section(line(out(odd + ".csv"), out("s.svg")), err_); }, 1,
+         "vescontour: " + shown(".csv") + ": File not found (error 53)\n"},
+        {[&] {
+             return run_section(files({a, b}, out(odd + "/s.svg")), err_);
+         },
+         1,
+         "vescontour: cannot write " + shown("/s.svg") +
+             ": No such file or directory; nothing written\n"},
+        {[&] {
+             return run_plot({out(odd + ".none.lyr"), out("p.svg")}, err_);
+         },
+         1, "vescontour: " + shown(".none.lyr") + ": File not found (error 53)\n"},
+        {[&] {
+             return run_plot({a, out(odd + ".jpg")}, err_);
+         },
+         2,
+         "vescontour: plot: the output " + shown(".jpg") + " must end in .svg, .png or .pdf" +
+             plot_help},
+        {[&] {
+             return run_plot({a, out(odd + "/p.svg")}, err_);
+         },
+         1, "vescontour: cannot write " + shown("/p.svg") + ": No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.run(), c.status) << c.message;
+        EXPECT_EQ(err(), c.message);
+    }
 }
 
 // An output that cannot be written is an error, and then none of the
@@ -411,6 +544,40 @@ TEST_F(Pictures, PlotWritesEachFormatOrNamesWhatFailed) {
     EXPECT_EQ(listing(), before);
 }
 
+// What the reading noticed is said as report says it, once; a profile whose
+// depths do not increase is drawn with a warning; neither changes the status.
+TEST_F(Pictures, PlotSaysTheNotesAndWarnsOfDepthsThatDoNotIncrease) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        int status;
+        std::string message;  // each line after "DIR/NAME"
+    };
+    const Case cases[] = {
+        {"falling.lyr", kFalling, 0,
+         ":5: the depth of layer 2, 2, is not below that of layer 1, 10; depths increase from "
+         "the top layer down\n"
+         "vescontour: @: warning: the profile's depths do not increase; its picks may be "
+         "missing\n"},
+        {"noted.lyr", "NOTED\r\nM\r\n3\r\n2x,100\r\n10,10\r\n50,1000\r\n", 0,
+         ":4: \"2x\" is read as 2, the number ending before \"x\"; write the number with digits "
+         "only\n"},
+        {"short.lyr", "T\r\nM\r\n3\r\n1x,2\r\n", 1,
+         ":4: \"1x\" is read as 1, the number ending before \"x\"; write the number with digits "
+         "only\n"
+         "vescontour: @: Input past end of file (error 62)\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file(c.name, c.bytes);
+        std::string want = path + c.message;
+        for (std::size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
+        EXPECT_EQ(run_plot({path, out("p.svg")}, err_), c.status) << c.name;
+        EXPECT_EQ(err(), want);
+        EXPECT_EQ(fs::exists(out("p.svg")), c.status == 0) << c.name;
+        fs::remove(out("p.svg"));
+    }
+}
+
 TEST(ImageFormat, FollowsTheExtensionInAnyCase) {
     EXPECT_EQ(image_format_of("a.svg"), ImageFormat::svg);
     EXPECT_EQ(image_format_of("dir.d/A.PNG"), ImageFormat::png);
@@ -425,7 +592,11 @@ TEST(DrawModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
     const std::string not_module = std::string(VC_SOURCE_DIR) + "/examples/line4.csv";
     std::string error;
     EXPECT_EQ(load_draw_functions({missing, not_module}, error), nullptr);
-    EXPECT_NE(error.find(not_module), std::string::npos) << error;
+    // Every place searched is named, each once, in order, with why it failed.
+    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find("; " + not_module + ": "), std::string::npos) << error;
+    EXPECT_EQ(error.find(missing, 1), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     EXPECT_EQ(load_draw_functions({}, error), nullptr);
     EXPECT_EQ(error, "no module to load");
 

@@ -110,6 +110,13 @@ TEST(DrawSection, SvgPngAndPdfOnBothDepthAxes) {
     }
 }
 
+// Positions from a line file are in its unit; without one they are only the
+// stations' numbers 0, 1, 2 and the label names no unit.
+TEST(DrawSection, ThePositionAxisNamesAUnitOnlyForPositionsInOne) {
+    EXPECT_EQ(position_axis_label({"", "FT", false, false}), "position along the line (FT)");
+    EXPECT_EQ(position_axis_label({"", "FT", false, true}), "position along the line");
+}
+
 TEST(Canvas, NumbersReadTheSameInEveryLocaleWithoutTrailingZeros) {
     struct Case {
         long double v;

@@ -47,6 +47,10 @@ plot a.lyr|vescontour plot
 plot a.lyr b.lyr -o x.svg|vescontour plot
 section -o x.svg|vescontour section
 section a.lyr -o x.svg --depth-axis cubic|vescontour section
+plot a.lyr -o x.jpg|vescontour plot
+section a.lyr b.lyr -o d.svg --geojson d.svg|vescontour section
+section a.lyr b.lyr -o x.svg --geojson e --xyz e|vescontour section
+section a.lyr b.lyr -o x.svg --xyz b.lyr|vescontour section
 -- report a.lyr|vescontour
 LINES
 
