@@ -226,7 +226,9 @@ class Parser {
                     "the contoured section under a line of soundings",
                     "Draws the contoured resistivity section under a line of soundings into OUT "
                     "(.svg, .png or .pdf): the stations are the FILEs, one unit apart in the order "
-                    "given, or the rows file,position[,elevation] of --line LINE.csv, not both.\n\n"
+                    "given, or the rows file,position[,elevation] of --line LINE.csv, not both. "
+                    "What the reading of a sounding noticed is written on standard error as "
+                    "report writes it.\n\n"
                     "Exit status: 0 when every station was drawn, 1 when one was left out or "
                     "nothing could be drawn or written, 2 for a usage error.");
         section

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "app/batch.hpp"
 #include "app/cli.hpp"
 #include "app/draw_module.hpp"
 #include "app/line_file.hpp"
-#include "app/read_sounding.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
@@ -197,8 +197,13 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     std::vector<Station> stations;
     std::string unit, unit_from;  // the first usable sounding's unit of depth, and its file
     for (const Wanted& w : wanted) {
+        // Read as report reads it: its notes and its failure named the same way.
         Sounding s;
-        if (!read_sounding(w.path, levels, s, err)) {
+        const int failed = run_batch({w.path}, err, [&](const std::string&, const Sounding& read) {
+            s = read;
+            return true;
+        });
+        if (failed != 0) {
             status = 1;
             continue;
         }

@@ -244,7 +244,12 @@ TEST_F(Pictures, AProfileWhoseDepthsDoNotIncreaseIsLeftOutWithAWarning) {
     SectionOptions o = files({a, falling, b}, out("s.svg"));
     o.geojson = out("s.geojson");
     EXPECT_EQ(run_section(o, err_), 1);
-    EXPECT_EQ(err(), "vescontour: " + falling +
+    // The reader's note, as report gives it, then why the sounding is left out.
+    EXPECT_EQ(err(), falling +
+                         ":5: the depth of layer 2, 2, is not below that of layer 1, 10; depths "
+                         "increase from the top layer down\n"
+                         "vescontour: " +
+                         falling +
                          ": warning: the profile's depths do not increase; left out of the "
                          "section\n");
     EXPECT_TRUE(fs::exists(o.output));
@@ -450,7 +455,11 @@ TEST_F(Pictures, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
              return run_section(files({a, falling, b}, out("s.svg")), err_);
          },
          1,
-         "vescontour: " + shown(".falling.lyr") +
+         shown(".falling.lyr") +
+             ":5: the depth of layer 2, 2, is not below that of layer 1, 10; depths increase "
+             "from the top layer down\n"
+             "vescontour: " +
+             shown(".falling.lyr") +
              ": warning: the profile's depths do not increase; left out of the section\n"},
         {[&] {
              return run_section(files({a, feet}, out("s.svg")), err_);
