@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -339,10 +340,21 @@ void PathPrinterPort::close() {
 }
 
 SpoolPrinterPort::SpoolPrinterPort(std::optional<std::string> queue, double timeout,
-                                   std::string save_directory)
+                                   std::string save_directory,
+                                   std::vector<std::string> fallback_directories)
     : queue_(std::move(queue)),
       timeout_ms_(to_milliseconds(timeout)),
-      save_directory_(std::move(save_directory)) {}
+      save_directory_(std::move(save_directory)),
+      fallback_directories_(std::move(fallback_directories)) {}
+
+std::vector<std::string> SpoolPrinterPort::fallback_save_directories() {
+    std::vector<std::string> dirs;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') dirs.push_back(home);
+    const char* tmp = std::getenv("TMPDIR");
+    dirs.push_back(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp");
+    return dirs;
+}
 
 std::vector<std::string> SpoolPrinterPort::arguments() const {
     if (!queue_) return {"lp"};
@@ -449,16 +461,29 @@ void SpoolPrinterPort::save_job() {
     std::tm local{};
     ::localtime_r(&t, &local);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    if (save_job_in(save_directory_, stamp)) return;
+    // Why the first choice failed is what the user is told if none can take it.
+    const std::string first_error = failure_.save_error;
+    for (const std::string& dir : fallback_directories_) {
+        if (save_job_in(dir, stamp)) {
+            failure_.save_error.clear();
+            return;
+        }
+    }
+    failure_.save_error = first_error;
+}
+
+bool SpoolPrinterPort::save_job_in(const std::string& dir, const char* stamp) {
     for (int i = 0; i < 100; ++i) {
         const std::string name = std::string("vescontour-print-") + stamp +
                                  (i > 0 ? "-" + std::to_string(i) : std::string()) + ".txt";
-        const std::string path = save_directory_ + "/" + name;
+        const std::string path = dir + "/" + name;
         const int fd =
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
             failure_.save_error = reason("cannot create " + path, errno);
-            return;
+            return false;
         }
         int e = 0;
         for (std::size_t done = 0; done < job_.size() && e == 0;) {
@@ -473,14 +498,15 @@ void SpoolPrinterPort::save_job() {
         if (e != 0) {
             ::unlink(path.c_str());
             failure_.save_error = reason("cannot write " + path, e);
-            return;
+            return false;
         }
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
         failure_.saved_file = ec ? path : absolute.lexically_normal().string();
-        return;
+        return true;
     }
-    failure_.save_error = "no free file name in " + save_directory_;
+    failure_.save_error = "no free file name in " + dir;
+    return false;
 }
 
 std::unique_ptr<HostPrinterPort> make_printer_port(const std::string& destination, double timeout) {

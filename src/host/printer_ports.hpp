@@ -66,14 +66,20 @@ class PathPrinterPort : public HostPrinterPort {
 // opens, its standard input the job; closing ends the job and waits for lp.
 // Bytes from 128 up go to lp as the UTF-8 of their code page 437 characters.
 // When lp fails, its message is kept and the job's bytes are saved to a new,
-// time-stamped file in save_directory, so that nothing printed is lost.
+// time-stamped file in save_directory, so that nothing printed is lost; where
+// that cannot be, in the first of fallback_directories where it can.
 class SpoolPrinterPort : public HostPrinterPort {
   public:
     // Without a queue, lp's default destination.
-    explicit SpoolPrinterPort(std::optional<std::string> queue,
-                              double timeout = default_printer_timeout,
-                              std::string save_directory = ".");
+    explicit SpoolPrinterPort(
+        std::optional<std::string> queue, double timeout = default_printer_timeout,
+        std::string save_directory = ".",
+        std::vector<std::string> fallback_directories = fallback_save_directories());
     ~SpoolPrinterPort() override;
+
+    // $HOME, then $TMPDIR or /tmp: where a failed run is saved when the
+    // current directory cannot take it.
+    static std::vector<std::string> fallback_save_directories();
     SpoolPrinterPort(const SpoolPrinterPort&) = delete;
     SpoolPrinterPort& operator=(const SpoolPrinterPort&) = delete;
 
@@ -92,10 +98,13 @@ class SpoolPrinterPort : public HostPrinterPort {
     // Keeps lp's words and the job's bytes for the user, then raises number.
     [[noreturn]] void give_up(int number);
     void save_job();
+    // Saves the job in dir; false with failure_.save_error set when it cannot.
+    bool save_job_in(const std::string& dir, const char* stamp);
 
     std::optional<std::string> queue_;
     int timeout_ms_;
     std::string save_directory_;
+    std::vector<std::string> fallback_directories_;
     int fd_ = -1;
     int messages_fd_ = -1;  // lp's standard error
     pid_t pid_ = -1;

@@ -293,7 +293,7 @@ TEST_F(FakeLp, LpThatDiesAtOnceFailsTheNextByteAndLosesNoReport) {
 
 TEST_F(FakeLp, RunThatCannotBeSavedSaysWhy) {
     install("cat > /dev/null; exit 2");
-    SpoolPrinterPort port(std::nullopt, 5.0, t / "no/such/dir");
+    SpoolPrinterPort port(std::nullopt, 5.0, t / "no/such/dir", {t / "nor/this"});
     PrinterChannel channel(port);
     channel.send_text("x");
     EXPECT_EQ(error_of([&] { channel.close(); }), 57);
@@ -301,6 +301,19 @@ TEST_F(FakeLp, RunThatCannotBeSavedSaysWhy) {
     EXPECT_EQ(port.failure().saved_file, "");
     EXPECT_NE(port.failure().save_error.find("No such file or directory"), std::string::npos)
         << port.failure().save_error;
+}
+
+// A current directory that cannot take the run: the first fallback that can.
+TEST_F(FakeLp, RunIsSavedElsewhereWhenTheCurrentDirectoryCannotTakeIt) {
+    install("cat > /dev/null; exit 2");
+    const std::string saves = t.dir("saves");
+    SpoolPrinterPort port(std::nullopt, 5.0, t / "no/such/dir", {t / "nor/this", saves});
+    PrinterChannel channel(port);
+    channel.send_text("kept");
+    EXPECT_EQ(error_of([&] { channel.close(); }), 57);
+    EXPECT_EQ(port.failure().save_error, "");
+    ASSERT_EQ(std::filesystem::path(port.failure().saved_file).parent_path(), saves);
+    EXPECT_EQ(read_all(port.failure().saved_file), "kept");
 }
 
 TEST_F(FakeLp, GoodJobLeavesNoFailureAndNoFile) {
