@@ -1,5 +1,7 @@
 // vescontour: the interactive program, or one of the batch commands.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,6 +17,16 @@
 
 namespace {
 
+// The help or the version, and whether it reached standard output.
+int show(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "vescontour: cannot write to standard output: %s\n",
+                     std::strerror(errno != 0 ? errno : EIO));
+        return 1;
+    }
+    return 0;
+}
+
 int run(int argc, char** argv) {
     const vc::ParseResult parsed = vc::parse_command_line({argv + 1, argv + argc});
     const vc::CommandLine& line = parsed.line;
@@ -25,11 +37,9 @@ int run(int argc, char** argv) {
     using Command = vc::CommandLine::Command;
     switch (line.command) {
         case Command::Help:
-            std::fputs(parsed.help.c_str(), stdout);
-            return 0;
+            return show(parsed.help);
         case Command::Version:
-            std::printf("vescontour %s\n", VESCONTOUR_VERSION);
-            return 0;
+            return show(std::string("vescontour ") + VESCONTOUR_VERSION + "\n");
         case Command::Report:
             return vc::run_report(line.files, stdout, stderr);
         case Command::Picks:

@@ -23,6 +23,13 @@ for command in report picks check plot section; do
     "$vc" "$command" --help >"$work/out" 2>&1 || fail "$command --help: status $?"
     grep -q "^Usage: vescontour $command " "$work/out" || fail "$command --help: no usage line"
 done
+# A help or version that cannot be written is a failure with its cause.
+for args in --help --version "picks --help"; do
+    if [ -w /dev/full ]; then
+        "$vc" $args >/dev/full 2>"$work/err" && fail "$args to a full disk: status 0"
+        grep -q "No space left on device" "$work/err" || fail "$args to a full disk: no cause"
+    fi
+done
 
 # Usage errors: nothing on standard output, status 2, one line naming what is
 # wrong and one pointing to the help of the program or of the command.
