@@ -58,6 +58,7 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
         const long double d1 = log10_of(D(i + 1));
         if (i == 1) d0 = log10_of(D(i));
         const float slope = store_single(quotient(r1 - r0, d1 - d0));
+        const float r_here = R(i), r_next = R(i + 1);
 
         auto record = [&] {
             const long double ll = log10_of(L(k), level_logs[k]);
@@ -68,8 +69,8 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
         if (slope > 0.0f) {
             // Rising: levels upward from k, each R(i) < L <= R(i + 1).
             for (;;) {
-                if (L(k) > R(i + 1)) break;
-                if (R(i) < L(k) && L(k) <= R(i + 1)) record();
+                if (L(k) > r_next) break;
+                if (r_here < L(k) && L(k) <= r_next) record();
                 if (++k > top) {
                     k = top;
                     break;
@@ -79,8 +80,8 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
             // Falling (slope 0 included): levels downward, each R(i + 1) <= L < R(i).
             if (i == 1) k = top;
             for (;;) {
-                if (L(k) < R(i + 1)) break;
-                if (R(i + 1) <= L(k) && L(k) < R(i)) record();
+                if (L(k) < r_next) break;
+                if (r_next <= L(k) && L(k) < r_here) record();
                 if (--k < 1) {
                     k = 1;
                     break;

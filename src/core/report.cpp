@@ -372,16 +372,29 @@ class ReportText {
     }
 
   private:
-    // n, below 10^6, as "####0.0" over a field "    0.0": n / 10 with its last
-    // digit after the point.
+    // n, below 10^6, as "####0.0" over a field "    0.0": n / 10 two digits
+    // at a time, its last digit after the point.
     static void plain_field(char* field, std::uint64_t n) {
-        field[6] = static_cast<char>('0' + n % 10);
-        n /= 10;
-        char* at = field + 4;
-        do {
-            *at-- = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n != 0);
+        static constexpr auto kPairs = [] {
+            std::array<char, 200> pairs{};
+            for (int i = 0; i < 100; ++i) {
+                pairs[2 * i] = static_cast<char>('0' + i / 10);
+                pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+            }
+            return pairs;
+        }();
+        auto q = static_cast<std::uint32_t>(n / 10);
+        field[6] = static_cast<char>('0' + (n - q * 10u));
+        char* at = field + 5;
+        for (; q >= 100; q /= 100) {
+            at -= 2;
+            std::memcpy(at, &kPairs[2 * (q % 100)], 2);
+        }
+        if (q >= 10) {
+            std::memcpy(at - 2, &kPairs[2 * q], 2);
+        } else {
+            at[-1] = static_cast<char>('0' + q);
+        }
     }
 
     PrinterChannel& printer_;
