@@ -101,17 +101,6 @@ float single_power_of_ten(long double e) {
 
 }  // namespace reference
 
-float store_single(long double value) {
-    float f = static_cast<float>(value);
-    if (!std::isfinite(f)) raise(err::overflow);
-    return f;
-}
-
-long double quotient(long double a, long double b) {
-    if (b == 0.0L) raise(a == 0.0L ? err::overflow : err::division_by_zero);
-    return a / b;
-}
-
 long double power_of_ten(long double e) {
     return powl(10.0L, e);
 }
@@ -131,11 +120,6 @@ float log10_of(float x) {
     ModuleScope scope(Module::ATOSUB, "log10_of");
     if (!(x > 0.0f)) raise(err::illegal_function_call);
     return store_single(extended_log10(x));
-}
-
-float log10_of(float x, KnownLog& log) {
-    if (!log.known) log = {log10_of(x), true};
-    return log.value;
 }
 
 float geometric_mean(float a, float b, KnownLog& log_a, KnownLog& log_b) {
