@@ -51,9 +51,8 @@ namespace fast {
 
 // x converts to double exactly; the result lies between about -44.9 and 38.6
 // and is 0 only for x = 1, where the extended routine gives 0 as well. It is
-// ln x (within 0.52 ulps in glibc) times 1 / ln 10 rounded to double (half an
-// ulp), rounded once more: within 2 ulps, as log10 itself, at a third of its
-// cost.
+// ln x (within 1 ulp) times 1 / ln 10 rounded to double (half an ulp), rounded
+// once more: within 2 ulps, as glibc's log10 is, at a third of its cost.
 std::optional<float> log10_of(float x) {
     const double y = std::log(static_cast<double>(x)) * kLog10OfE;
     if (y == 0.0) return 0.0f;

@@ -319,10 +319,10 @@ class LineText {
     std::size_t size_ = 0;
 };
 
-// The report's lines, gathered and sent through the channel a few thousand
-// bytes at a time (and what is left by flush), each line with its CR LF. The channel treats the
-// text as it would each line sent on its own: every line starts at column 0, where the check
-// whether a text fits the line has nothing to do.
+// The report's lines, each with its CR LF, gathered and sent through the
+// channel a few thousand bytes at a time (the rest by flush). The channel
+// treats them as it would each line sent on its own: every line starts at
+// column 0, where the check whether a text fits the line has nothing to do.
 class ReportText {
   public:
     explicit ReportText(PrinterChannel& printer) : printer_(printer) {}
@@ -339,6 +339,7 @@ class ReportText {
             return;
         }
         for (std::string_view part : {a, b, c}) {
+            if (part.empty()) continue;
             std::memcpy(text_ + size_, part.data(), part.size());
             size_ += part.size();
         }
