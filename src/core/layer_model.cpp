@@ -229,6 +229,16 @@ class NumberScan {
 };
 
 void NumberScan::put(int c) {
+    if (state_ == State::Mantissa && c >= '0' && c <= '9' && (c != '0' || kept_ != 0) &&
+        kept_ < 18) {
+        // A significant digit that is kept, the most common character, as
+        // mantissa() takes it.
+        digits_ = true;
+        mantissa_ = mantissa_ * 10 + static_cast<unsigned>(c - '0');
+        ++kept_;
+        if (point_) --places_;
+        return;
+    }
     switch (state_) {
         case State::Start:
             if (c == '&') {
