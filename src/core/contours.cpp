@@ -5,12 +5,26 @@
 
 namespace vc {
 
+namespace {
+
+constexpr float kLevels[24] = {1,   1.5f, 2,   3,   4.5f, 7,   10,   15,   20,   30,   45,   70,
+                               100, 150,  200, 300, 450,  700, 1000, 1500, 2000, 3000, 4500, 7000};
+
+// The logarithms of the levels that load_contour_levels fills, taken once.
+const std::array<KnownLog, 24>& level_table_logs() {
+    static const std::array<KnownLog, 24> logs = [] {
+        std::array<KnownLog, 24> l;
+        for (std::size_t k = 0; k < l.size(); ++k) l[k] = {log10_of(kLevels[k]), true};
+        return l;
+    }();
+    return logs;
+}
+
+}  // namespace
+
 void load_contour_levels(ContourLevels& levels) {
     ModuleScope scope(Module::CONTSUB, "load_contour_levels");
-    static constexpr float table[24] = {1,   1.5f, 2,    3,    4.5f, 7,    10,   15,
-                                        20,  30,   45,   70,   100,  150,  200,  300,
-                                        450, 700,  1000, 1500, 2000, 3000, 4500, 7000};
-    for (int k = 1; k <= 24; ++k) levels.value[k] = table[k - 1];
+    for (int k = 1; k <= 24; ++k) levels.value[k] = kLevels[k - 1];
     levels.count = 24;
 }
 
@@ -19,7 +33,8 @@ void load_contour_levels(ContourLevels& levels) {
 //
 // Each point's and each level's logarithm is taken once, where it is first
 // needed: the logarithms of point i + 1 are carried to the next segment, and a
-// level's is kept from its first pick.
+// level's is kept from its first pick (the table's levels from the first
+// sounding of the run).
 void pick_contours(const Profile& profile, const ContourLevels& levels, PickList& picks) {
     ModuleScope scope(Module::Main, "pick_contours");
     const int m = profile.count;
@@ -28,6 +43,11 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
     auto R = [&](int j) { return profile.resistivity(j); };
     auto L = [&](int k) { return levels.value[k]; };
     std::array<KnownLog, std::tuple_size_v<decltype(levels.value)>> level_logs;
+    // A level of the table has its logarithm known already (a positive value
+    // equal to a table entry is that entry, bit for bit).
+    for (int k = 1; k <= 24 && k < static_cast<int>(level_logs.size()); ++k) {
+        if (levels.value[k] == kLevels[k - 1]) level_logs[k] = level_table_logs()[k - 1];
+    }
 
     int p = 0;
     int k = 1;
@@ -38,6 +58,7 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
         const long double d1 = log10_of(D(i + 1));
         if (i == 1) d0 = log10_of(D(i));
         const float slope = store_single(quotient(r1 - r0, d1 - d0));
+        const float r_here = R(i), r_next = R(i + 1);
 
         auto record = [&] {
             const long double ll = log10_of(L(k), level_logs[k]);
@@ -48,8 +69,8 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
         if (slope > 0.0f) {
             // Rising: levels upward from k, each R(i) < L <= R(i + 1).
             for (;;) {
-                if (L(k) > R(i + 1)) break;
-                if (R(i) < L(k) && L(k) <= R(i + 1)) record();
+                if (L(k) > r_next) break;
+                if (r_here < L(k) && L(k) <= r_next) record();
                 if (++k > top) {
                     k = top;
                     break;
@@ -59,8 +80,8 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
             // Falling (slope 0 included): levels downward, each R(i + 1) <= L < R(i).
             if (i == 1) k = top;
             for (;;) {
-                if (L(k) < R(i + 1)) break;
-                if (R(i + 1) <= L(k) && L(k) < R(i)) record();
+                if (L(k) < r_next) break;
+                if (r_next <= L(k) && L(k) < r_here) record();
                 if (--k < 1) {
                     k = 1;
                     break;

@@ -1,5 +1,6 @@
 #include "core/layer_model.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -69,6 +70,12 @@ class Input {
     }
     // Moves past the byte that peek() returned.
     void advance() { ++p_; }
+    // The bytes of the window from the current one on, as they stand (a
+    // Ctrl-Z among them included), and a move past n of them.
+    std::span<const std::uint8_t> ahead() const {
+        return {p_, static_cast<std::size_t>(end_ - p_)};
+    }
+    void advance(std::size_t n) { p_ += n; }
     void skip_blanks() {
         for (;;) {
             const std::uint8_t* p = p_;
@@ -222,6 +229,16 @@ class NumberScan {
 };
 
 void NumberScan::put(int c) {
+    if (state_ == State::Mantissa && c >= '0' && c <= '9' && (c != '0' || kept_ != 0) &&
+        kept_ < 18) {
+        // A significant digit that is kept, the most common character, as
+        // mantissa() takes it.
+        digits_ = true;
+        mantissa_ = mantissa_ * 10 + static_cast<unsigned>(c - '0');
+        ++kept_;
+        if (point_) --places_;
+        return;
+    }
     switch (state_) {
         case State::Start:
             if (c == '&') {
@@ -412,9 +429,20 @@ class TextValue {
             return;
         }
         room(blanks_ + 1);
-        out_.append(blanks_, ' ');
+        if (blanks_ != 0) out_.append(blanks_, ' ');
         blanks_ = 0;
         out_ += static_cast<char>(c);
+    }
+    // How many more characters (no blank or tab among them) fit, and then
+    // n of those, as put or keep would take them one by one.
+    std::size_t room_left() const {
+        const std::size_t left = kTextLimit - out_.size();
+        return blanks_ < left ? left - blanks_ : 0;
+    }
+    void put_run(const std::uint8_t* run, std::size_t n) {
+        if (blanks_ != 0) out_.append(blanks_, ' ');
+        blanks_ = 0;
+        out_.append(reinterpret_cast<const char*>(run), n);
     }
 
   private:
@@ -426,12 +454,37 @@ class TextValue {
     std::size_t blanks_ = 0;
 };
 
+// How many of the bytes ahead are characters that a text takes as they
+// come, up to the first that is special to it.
+template <class Special>
+std::size_t plain_run(Input& in, Special special) {
+    const std::span<const std::uint8_t> ahead = in.ahead();
+    std::size_t n = 0;
+    while (n < ahead.size() && !special(ahead[n])) ++n;
+    return n;
+}
+
+// Takes the plain characters ahead into the text at once, as many as fit
+// (the one after them is then taken on its own, and is out of string space).
+template <class Special>
+void take_plain_run(Input& in, TextValue& text, Special special) {
+    const std::size_t n = std::min(plain_run(in, special), text.room_left());
+    if (n != 0) {
+        text.put_run(in.ahead().data(), n);
+        in.advance(n);
+    }
+}
+
 void read_text_field(Input& in, std::string& out) {
     begin_field(in);
     TextValue text(out);
     if (in.peek() == kQuote) {
         in.advance();
-        for (int c = in.peek(); c != kEnd && c != kQuote; c = in.peek()) {
+        auto ends_quoted = [](std::uint8_t c) { return c == kQuote || c == kCtrlZ; };
+        for (;;) {
+            take_plain_run(in, text, ends_quoted);
+            const int c = in.peek();
+            if (c == kEnd || c == kQuote) break;
             text.keep(c);
             in.advance();
         }
@@ -439,7 +492,12 @@ void read_text_field(Input& in, std::string& out) {
         in.finish_field();
         return;
     }
+    auto special = [](std::uint8_t c) {
+        return c == kBlank || c == kTab || c == kComma || c == kReturn || c == kLineFeed ||
+               c == kCtrlZ;
+    };
     for (;;) {
+        take_plain_run(in, text, special);
         const int c = in.peek();
         if (c == kEnd) break;
         if (c == kComma) {

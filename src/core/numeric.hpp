@@ -11,17 +11,27 @@
 // wherever it does not (see numeric.cpp).
 #pragma once
 
+#include <cmath>
 #include <optional>
+
+#include "core/error.hpp"
 
 namespace vc {
 
 // Rounds an extended result to single precision for storing; a finite result
 // beyond the single-precision range raises 6 (overflow).
-float store_single(long double value);
+inline float store_single(long double value) {
+    const float f = static_cast<float>(value);
+    if (!std::isfinite(f)) raise(err::overflow);
+    return f;
+}
 
 // a / b in extended precision: a non-zero a over zero raises 11 (division by
 // zero), zero over zero raises 6 (overflow).
-long double quotient(long double a, long double b);
+inline long double quotient(long double a, long double b) {
+    if (b == 0.0L) raise(a == 0.0L ? err::overflow : err::division_by_zero);
+    return a / b;
+}
 
 // 10 raised to the power e, in extended precision.
 long double power_of_ten(long double e);
@@ -42,7 +52,10 @@ struct KnownLog {
 };
 
 // log10_of(x), or the logarithm already known for x, which is then kept.
-float log10_of(float x, KnownLog& log);
+inline float log10_of(float x, KnownLog& log) {
+    if (!log.known) log = {log10_of(x), true};
+    return log.value;
+}
 
 // 10 ^ ((log10_of(a) + log10_of(b)) / 2), rounded to single precision (ATOSUB).
 float geometric_mean(float a, float b);

@@ -1,6 +1,7 @@
 #include "core/printer_channel.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vc {
@@ -8,12 +9,15 @@ namespace vc {
 namespace {
 
 // How many of the first n bytes are characters (code 32 and up) before the
-// first control byte: eight at a time while none of them is below 32.
+// first control byte: eight at a time. In a word, the lowest byte marked by
+// the borrow test is the first one below 32 (a borrow only marks bytes above
+// a true one).
 std::size_t characters(const std::uint8_t* bytes, std::size_t n) {
     std::size_t i = 0;
     for (std::uint64_t w; i + 8 <= n; i += 8) {
         std::memcpy(&w, bytes + i, 8);
-        if (((w - 0x2020202020202020u) & ~w & 0x8080808080808080u) != 0) break;
+        const std::uint64_t below = (w - 0x2020202020202020u) & ~w & 0x8080808080808080u;
+        if (below != 0) return i + static_cast<std::size_t>(std::countr_zero(below)) / 8;
     }
     while (i < n && bytes[i] >= 32) ++i;
     return i;
@@ -60,17 +64,29 @@ void PrinterChannel::send_text(std::string_view text, bool fit_check) {
         end_line();
     }
     // Characters (code 32 and up) go out in runs that end before a control
-    // byte or with the character that fills the line.
+    // byte or with the character that fills the line. A line end CR LF after
+    // characters that leave the line unfilled reaches the printer as it
+    // stands, so the run goes on past it: lines made that way pass whole.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t limit = std::min(text.size(), i + (width - column_));
-        const std::size_t end = i + characters(bytes + i, limit - i);
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t end = i;           // the run is bytes i up to end
+        std::size_t column = column_;  // the column after it
+        for (;;) {
+            const std::size_t stop =
+                end + characters(bytes + end, std::min(n - end, width - column));
+            column += stop - end;
+            end = stop;
+            if (column >= width || n - end < 2 || bytes[end] != 13 || bytes[end + 1] != 10) break;
+            end += 2;
+            column = 0;
+        }
         if (end == i) {
             send_control(bytes[i++]);
             continue;
         }
         put({bytes + i, end - i});
-        column_ = static_cast<std::uint8_t>(column_ + (end - i));
+        column_ = static_cast<std::uint8_t>(column);
         after_carriage_return_ = false;
         i = end;
         if (column_ >= width) send_control(13);

@@ -319,6 +319,90 @@ class LineText {
     std::size_t size_ = 0;
 };
 
+// The report's lines, each with its CR LF, gathered and sent through the
+// channel a few thousand bytes at a time (the rest by flush). The channel
+// treats them as it would each line sent on its own: every line starts at
+// column 0, where the check whether a text fits the line has nothing to do.
+class ReportText {
+  public:
+    explicit ReportText(PrinterChannel& printer) : printer_(printer) {}
+    ReportText(const ReportText&) = delete;
+    ReportText& operator=(const ReportText&) = delete;
+
+    // The line made of the three parts.
+    void line(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+        const std::size_t n = a.size() + b.size() + c.size() + 2;
+        if (n > sizeof text_ - size_) flush();
+        if (n > sizeof text_) {
+            for (std::string_view part : {a, b, c}) printer_.send_text(part, false);
+            printer_.end_line();
+            return;
+        }
+        for (std::string_view part : {a, b, c}) {
+            if (part.empty()) continue;
+            std::memcpy(text_ + size_, part.data(), part.size());
+            size_ += part.size();
+        }
+        text_[size_++] = '\r';
+        text_[size_++] = '\n';
+    }
+
+    // The line of a pick whose two numbers are not negative and fit their
+    // fields: kPickPicture filled as append_picture fills it. False (and
+    // nothing written) for any other.
+    bool plain_pick_line(float depth, float value) {
+        static_assert(kPickPicture == "   #####.#     #####.#");
+        static constexpr char kBlankLine[] = "       0.0         0.0\r\n";
+        constexpr std::size_t kSize = sizeof kBlankLine - 1;
+        const std::optional<std::uint64_t> d = scaled(depth, 1), v = scaled(value, 1);
+        if (!d || !v || *d >= 1000000 || *v >= 1000000 || depth < 0 || value < 0) return false;
+        if (kSize > sizeof text_ - size_) flush();
+        char* at = text_ + size_;
+        std::memcpy(at, kBlankLine, kSize);
+        plain_field(at + 3, *d);
+        plain_field(at + 15, *v);
+        size_ += kSize;
+        return true;
+    }
+
+    void flush() {
+        if (size_ == 0) return;
+        const std::size_t n = size_;
+        size_ = 0;
+        printer_.send_text({text_, n}, false);
+    }
+
+  private:
+    // n, below 10^6, as "####0.0" over a field "    0.0": n / 10 two digits
+    // at a time, its last digit after the point.
+    static void plain_field(char* field, std::uint64_t n) {
+        static constexpr auto kPairs = [] {
+            std::array<char, 200> pairs{};
+            for (int i = 0; i < 100; ++i) {
+                pairs[2 * i] = static_cast<char>('0' + i / 10);
+                pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+            }
+            return pairs;
+        }();
+        auto q = static_cast<std::uint32_t>(n / 10);
+        field[6] = static_cast<char>('0' + (n - q * 10u));
+        char* at = field + 5;
+        for (; q >= 100; q /= 100) {
+            at -= 2;
+            std::memcpy(at, &kPairs[2 * (q % 100)], 2);
+        }
+        if (q >= 10) {
+            std::memcpy(at - 2, &kPairs[2 * q], 2);
+        } else {
+            at[-1] = static_cast<char>('0' + q);
+        }
+    }
+
+    PrinterChannel& printer_;
+    char text_[4096];
+    std::size_t size_ = 0;
+};
+
 }  // namespace
 
 std::string format_field(float x, int integer_positions, int decimals, bool point) {
@@ -335,30 +419,31 @@ std::string format_picture(std::string_view picture, std::span<const float> numb
 
 void write_report(PrinterChannel& printer, std::string_view title, std::string_view unit,
                   const PickList& picks, const Profile& profile) {
-    auto line = [&](std::string_view text, bool fit_check = true) {
-        printer.send_line(text, fit_check);
-    };
-    line("");
-    line("");
-    line("    " + std::string(title));
-    line("");
-    line("    DEPTH IN    CONTOUR");
-    line("     " + std::string(unit) + "      VALUE");
-    line("");
+    ReportText text(printer);
+    text.line("");
+    text.line("");
+    text.line("    ", title);
+    text.line("");
+    text.line("    DEPTH IN    CONTOUR");
+    text.line("     ", unit, "      VALUE");
+    text.line("");
     static const std::vector<PicturePart> pick_line = parts_of(kPickPicture);
     static const std::vector<PicturePart> last_line = parts_of(kLastDepthPicture);
-    LineText text;
+    LineText line;
     for (int p = 1; p <= picks.count; ++p) {
-        const float numbers[] = {picks.pick(p).depth, picks.pick(p).value};
-        text.clear();
-        append_picture(text, pick_line, numbers);
-        line(text.view(), false);
+        const Pick& pick = picks.pick(p);
+        if (text.plain_pick_line(pick.depth, pick.value)) continue;
+        const float numbers[] = {pick.depth, pick.value};
+        line.clear();
+        append_picture(line, pick_line, numbers);
+        text.line(line.view());
     }
-    line("");
+    text.line("");
     const float last[] = {profile.depth(profile.count)};
-    text.clear();
-    append_picture(text, last_line, last);
-    line(text.view(), false);
+    line.clear();
+    append_picture(line, last_line, last);
+    text.line(line.view());
+    text.flush();
 }
 
 }  // namespace vc

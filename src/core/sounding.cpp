@@ -35,6 +35,9 @@ void process_sounding(OpenFiles& files, std::int16_t number, const ContourLevels
 
 std::string report_bytes(const Sounding& s) {
     StringPort port;
+    // About what the report takes: its header and title, a line a pick.
+    port.bytes.reserve(128 + s.model.title.size() + s.model.unit.size() +
+                       24 * static_cast<std::size_t>(s.picks.count));
     PrinterChannel printer(port);
     write_report(printer, s.model.title, s.model.unit, s.picks, s.profile);
     return std::move(port.bytes);

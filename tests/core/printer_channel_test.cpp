@@ -56,6 +56,35 @@ TEST(PrinterChannel, TextsGoOutInRunsEndingAtControlBytesAndTheWidth) {
     EXPECT_EQ(ch.column(), 0);
 }
 
+// Lines that end in CR LF before the line is full pass as one run; whatever
+// the text, the bytes and the column are those of sending it byte by byte.
+TEST(PrinterChannel, WholeLinesGoOutAsOneRunAndAsEachByteWould) {
+    const std::string x79(79, 'x'), x80(80, 'x');
+    const std::vector<std::string> texts = {
+        "ab\r\ncd\r\n", "ab\r\ncd",    "\r\n\r\n",      "ab\r",
+        "ab\r\r\n",     "ab\n\r\n",    "\n\r\nab",      x79 + "\r\n" + x79 + "\r\n",
+        x80 + "\r\nab", x79 + "y\r\n", "a\bb\r\nc\r\n", std::string(300, 'z') + "\r\n"};
+    for (const std::string& text : texts) {
+        for (const std::string& before : {std::string(), std::string("12345"), x79}) {
+            RecordingPort whole_port, byte_port;
+            PrinterChannel whole(whole_port), bytes(byte_port);
+            whole.send_text(before);
+            bytes.send_text(before);
+            whole.send_text(text, false);
+            for (char c : text) bytes.send_text(std::string_view(&c, 1), false);
+            whole.send_text("\n", false);  // the line feed after a carriage return
+            bytes.send_text("\n", false);
+            EXPECT_EQ(whole_port.bytes, byte_port.bytes) << text << " after " << before.size();
+            EXPECT_EQ(whole.column(), bytes.column()) << text << " after " << before.size();
+        }
+    }
+    RunPort port;
+    PrinterChannel ch(port);
+    ch.send_text("ab\r\ncd\r\n" + x79 + "\r\nef\r");
+    const std::vector<std::string> want = {"ab\r\ncd\r\n" + x79 + "\r\nef", "\r\n"};
+    EXPECT_EQ(port.runs, want);
+}
+
 TEST(PrinterChannel, APrinterGetsOneWritePerByte) {
     struct CountingPort : RecordingPort {  // takes the default run write
         int writes = 0;

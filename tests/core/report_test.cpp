@@ -263,5 +263,34 @@ TEST(WriteReport, LongTitlesBreakAtEightyColumns) {
               "\r\n\r\n    " + std::string(76, 'A') + "\r\n" + std::string(24, 'B') + "\r\n");
 }
 
+// Every pick line is its picture filled, by whichever road it is written,
+// for reports of many thousand bytes and titles longer than that.
+TEST(WriteReport, PickLinesAreTheirPictureFilled) {
+    std::vector<Pick> list;
+    for (const auto& [depth, depth_text] : kFieldCases) {
+        for (const auto& [value, value_text] : kFieldCases) list.push_back({depth, value});
+    }
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        const float x =
+            std::ldexp(static_cast<float>(rng() % 20'000'000), -static_cast<int>(rng() % 12));
+        list.push_back({x, i % 3 ? x : -x});
+    }
+    for (const std::string& title : {std::string("T"), std::string(5000, 'T')}) {
+        std::string want = "\r\n\r\n    ";
+        for (std::size_t i = 0; i < title.size(); i += 76) {
+            want += title.substr(i, i == 0 ? 76 : 80) + "\r\n";
+            if (i != 0) i += 4;
+        }
+        want += lines({"", "    DEPTH IN    CONTOUR", "     M      VALUE", ""});
+        for (const Pick& pick : list) {
+            const float numbers[] = {pick.depth, pick.value};
+            want += format_picture(kPickPicture, numbers) + "\r\n";
+        }
+        want += lines({"", "   LAST DEPTH =     2.5"});
+        EXPECT_EQ(report(title, "M", list, 2.5f), want) << title.size();
+    }
+}
+
 }  // namespace
 }  // namespace vc
