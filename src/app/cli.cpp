@@ -198,7 +198,8 @@ class Parser {
                           "number in a numeric field, a field without digits read as 0, "
                           "depths that do not increase, lines after the last counted "
                           "layer, a count that is not a whole number; and the file's own "
-                          "failure with its number.\n\n"
+                          "failure with its number, with the value that causes it where a "
+                          "depth, a resistivity or the count is out of range.\n\n"
                           "Exit status: 0 when nothing was said, 1 otherwise, 2 for a "
                           "usage error."),
                   line_.files, "layer-model files", true);

@@ -31,7 +31,7 @@ constexpr int kLastLine = INT_MAX;
 // as the writer's editor counts them).
 // Notes that can come once per field are listed a few times each, so that a
 // file of thousands of layers gets a readable list (and a small one).
-enum class NoteKind { Once, Empty, NoNumber, Joined, LeftOver, Depth, Kinds };
+enum class NoteKind { Once, Empty, NoNumber, Joined, LeftOver, Depth, NotPositive, Kinds };
 
 struct Reading {
     static constexpr int kListed = 10;
@@ -653,6 +653,17 @@ void note_field(Reading& r, const FieldLook& look, const NumberScan& number,
     }
 }
 
+// A depth or resistivity written as 0 or below: the profile cannot be built
+// from it (error 5). A field without digits is noted as such already.
+void note_not_positive(Reading& r, const FieldLook& look, const NumberScan& number, float value,
+                       const std::string& what) {
+    if (!number.has_digits() || value > 0) return;
+    r.note(look.line(),
+           "the " + what + ", " + shortest(value) +
+               ", is not above 0; every depth and resistivity must be positive",
+           NoteKind::NotPositive);
+}
+
 // Runs one group, through the runner when there is one. Memory running out
 // while a group reads is out of string space, that file's error like any other.
 template <class Group>
@@ -737,6 +748,11 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
             reading.note(look.line(), "the layer count " + quoted(look.written()) +
                                           " is not a whole number and is read as " + count);
         }
+        if (number.has_digits() && model.layer_count < 3) {
+            reading.note(look.line(),
+                         "the layer count, " + count +
+                             ", is below 3, the fewest layers a profile is built from");
+        }
     });
     const int n = model.layer_count;
     for (int i = 1; i <= n; ++i) {
@@ -753,6 +769,7 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
             model.set_bottom_depth(i, depth);
             note_field(reading, look, number, shortest(depth),
                        "depth of layer " + std::to_string(i));
+            note_not_positive(reading, look, number, depth, "depth of layer " + std::to_string(i));
             // The last layer's depth has no influence on the profile.
             if (i > 1 && i < n && !(depth > model.bottom_depth(i - 1))) {
                 reading.note(look.line(),
@@ -767,6 +784,8 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
             model.set_resistivity(i, resistivity);
             note_field(reading, look, number, shortest(resistivity),
                        "resistivity of layer " + std::to_string(i));
+            note_not_positive(reading, look, number, resistivity,
+                              "resistivity of layer " + std::to_string(i));
         });
     }
     if (notes) {

@@ -54,6 +54,9 @@ TEST_F(Batch, ReportsFollowOneAnotherAndFailuresAreNamed) {
     EXPECT_NE(one.find("      22.4      1000.0\r\n\r\n   LAST DEPTH =    22.4\r\n"),
               std::string::npos);
     EXPECT_EQ(slurp(err_), "vescontour: " + shorter + ": Input past end of file (error 62)\n" +
+                               two +
+                               ":3: the layer count, 2, is below 3, the fewest layers a profile "
+                               "is built from\n" +
                                "vescontour: " + two + ": Illegal function call (error 5)\n" +
                                "vescontour: " + missing + ": File not found (error 53)\n" +
                                "vescontour: " + dir + ": Path/File access error (error 75)\n");

@@ -119,9 +119,18 @@ TEST_F(RunCheck, EachThingTheFormatLetsPassIsSaid) {
          "more.lyr:9: text after the 3 layers that the count announces is never read; raise the "
          "count to read more layers\n"},
         {"one.lyr", "T\r\nM\r\n1\r\n" + kLayers,
+         "one.lyr:3: the layer count, 1, is below 3, the fewest layers a profile is built from\n"
          "one.lyr:5: text after the one layer that the count announces is never read; raise the "
          "count to read more layers\n"
          "one.lyr: Illegal function call (error 5)\n"},
+        {"negative.lyr", "T\r\nM\r\n3\r\n2,100\r\n10,-10\r\n50,1000\r\n",
+         "negative.lyr:5: the resistivity of layer 2, -10, is not above 0; every depth and "
+         "resistivity must be positive\n"
+         "negative.lyr: Illegal function call (error 5)\n"},
+        {"lastzero.lyr", "T\r\nM\r\n3\r\n2,100\r\n10,10\r\n0,1000\r\n",
+         "lastzero.lyr:6: the depth of layer 3, 0, is not above 0; every depth and resistivity "
+         "must be positive\n"
+         "lastzero.lyr: Illegal function call (error 5)\n"},
         {"half.lyr", "T\r\nM\r\n3.4\r\n" + kLayers,
          "half.lyr:3: the layer count \"3.4\" is not a whole number and is read as 3\n"},
         {"missing.lyr", "", ""},
