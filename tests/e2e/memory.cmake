@@ -17,7 +17,7 @@ if(NOT VESCONTOUR_SANITIZE)
     [ $? -eq 1 ] || { echo 'status of a gigabyte of blanks not 1'; exit 1; }
     [ \"$(cat err)\" = 'vescontour: /dev/stdin: Input past end of file (error 62)' ] || { cat err; exit 1; }
     [ ! -s out ] || { echo 'a report for the blanks'; exit 1; }
-    { printf 'T\\r\\nM\\r\\n1\\r\\n1'; head -c 100000000 /dev/zero | tr '\\0' '5'; } |
+    { printf 'T\\r\\nM\\r\\n3\\r\\n1'; head -c 100000000 /dev/zero | tr '\\0' '5'; } |
       \"$vc\" report /dev/stdin >out 2>err
     [ \"$(cat err)\" = 'vescontour: /dev/stdin: Overflow (error 6)' ] || { cat err; exit 1; }
     awk 'BEGIN { printf \"T\\r\\nM\\r\\n32767\\r\\n\"
