@@ -1,7 +1,6 @@
 # make run     configure, build the program alone, and run it on the bundled examples
 # make build   configure and build the program
 # make test    configure, build, and pass every test
-# make bench   the speed of the batch report, in build-bench
 # make format  format every C++ file as .clang-format says; make format-check fails on drift
 # make clean   remove every build directory these targets make
 # make pictures  redraw the README's pictures in doc/
