@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/text.hpp"
 #include "host/module_loader.hpp"
 
 namespace vc {
@@ -9,11 +10,10 @@ namespace vc {
 std::optional<ImageFormat> image_format_of(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) return {};
-    std::string ext(path.substr(dot + 1));
-    for (char& c : ext) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (ext == "svg") return ImageFormat::svg;
-    if (ext == "png") return ImageFormat::png;
-    if (ext == "pdf") return ImageFormat::pdf;
+    const std::string ext = ascii_upper(path.substr(dot + 1));
+    if (ext == "SVG") return ImageFormat::svg;
+    if (ext == "PNG") return ImageFormat::png;
+    if (ext == "PDF") return ImageFormat::pdf;
     return {};
 }
 

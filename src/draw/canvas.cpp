@@ -10,6 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/text.hpp"
+
 namespace vc {
 
 namespace draw {
@@ -122,22 +124,9 @@ std::string number_text(long double v, int significant) {
 std::string utf8_text(std::string_view b) {
     std::string out;
     for (std::size_t i = 0; i < b.size();) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        std::size_t n = c < 0x80         ? 1
-                        : (c >> 5) == 6  ? 2
-                        : (c >> 4) == 14 ? 3
-                        : (c >> 3) == 30 ? 4
-                                         : 0;
-        bool ok = n > 0 && i + n <= b.size() && (n == 1 || c >= 0xC2) && c != 0 && c <= 0xF4;
-        for (std::size_t k = 1; ok && k < n; ++k) {
-            ok = (static_cast<unsigned char>(b[i + k]) & 0xC0) == 0x80;
-        }
-        if (ok && n > 2) {  // no overlong forms, surrogates or code points past U+10FFFF
-            const auto d = static_cast<unsigned char>(b[i + 1]);
-            ok = !(c == 0xE0 && d < 0xA0) && !(c == 0xED && d >= 0xA0) &&
-                 !(c == 0xF0 && d < 0x90) && !(c == 0xF4 && d >= 0x90);
-        }
-        if (ok) {
+        // A NUL would end the text for cairo.
+        const std::size_t n = b[i] == '\0' ? 0 : utf8_sequence_length(b, i);
+        if (n > 0) {
             out.append(b.substr(i, n));
             i += n;
         } else {

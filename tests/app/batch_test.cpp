@@ -11,17 +11,12 @@
 #include "app/report_command.hpp"
 #include "core/text.hpp"
 #include "host/temp_dir.hpp"
+#include "slurp.hpp"
 
 namespace vc {
 namespace {
 
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    return s;
-}
+using vc::testing::slurp;
 
 class Batch : public ::testing::Test {
   protected:

@@ -7,18 +7,14 @@
 #include <fstream>
 #include <string>
 
+#include "slurp.hpp"
+
 namespace vc {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    return s;
-}
+using vc::testing::slurp;
 
 class RunCheck : public ::testing::Test {
   protected:

@@ -17,6 +17,7 @@
 #include "core/text.hpp"
 #include "host/file_table.hpp"
 #include "host/temp_dir.hpp"
+#include "slurp.hpp"
 
 namespace vc {
 namespace {
@@ -25,13 +26,7 @@ namespace {
 using FloatJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
                                        std::uint64_t, float>;
 
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    return s;
-}
+using vc::testing::slurp;
 
 // The bits of the single-precision value the text reads back to; a text that
 // is not wholly a number gives a value no float has.

@@ -20,6 +20,7 @@
 #include "core/sounding.hpp"
 #include "host/file_table.hpp"
 #include "section/section.hpp"
+#include "slurp.hpp"
 
 namespace vc {
 namespace {
@@ -28,13 +29,7 @@ namespace fs = std::filesystem;
 
 const std::string kExamples = std::string(VC_SOURCE_DIR) + "/examples";
 
-std::string slurp(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-    return s;
-}
+using vc::testing::slurp;
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
