@@ -29,7 +29,8 @@ NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          libncurses-dev:/usr/include/ncursesw/curses.h \
          libcli11-dev:/usr/include/CLI/CLI.hpp \
          nlohmann-json3-dev:/usr/include/nlohmann/json.hpp \
-         libcairo2-dev:/usr/include/cairo/cairo.h libcsv-dev:/usr/include/csv.h \
+         pkgconf:/usr/bin/pkg-config libcairo2-dev:/usr/include/cairo/cairo.h \
+         libcsv-dev:/usr/include/csv.h \
          fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 # and what the tests need besides: the terminal for the end-to-end tests, a
 # locale with a decimal comma, python3 to read the picks and pictures back.
