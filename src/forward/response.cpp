@@ -1,0 +1,245 @@
+// The forward response: the resistivity transform under a published Hankel
+// filter (Key 2012, 201 points). The filter carries only what is left of the
+// kernel once rho_1 and a first image of the half-space are taken out, so
+// that it goes to 0 at both ends as the filter wants (a constant at small
+// lambda would cost it 1e-6 in the potentials):
+//   c = rho_n - rho_1, D the depth of the last boundary,
+//   K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D),
+//   S0(r) = c r / sqrt(r^2 + 4 D^2) + sum_j K(base_j / r) w0_j,
+//   S1(r) = c r^3 / (r^2 + 4 D^2)^(3/2) + sum_j K(base_j / r) base_j w1_j;
+//   ideal Schlumberger  rho_a(L) = rho_1 + S1(L)
+//   finite MN/2         rho_a = rho_1 + ((L + b) S0(L - b) - (L - b) S0(L + b)) / (2 b)
+//                       (the two potentials, each r V(r) = (rho_1 + S0(r)) / (2 pi));
+//                       for b < L / 25, where their difference would lose more
+//                       than it keeps, the ideal curve integrated over [L - b, L + b]:
+//                       rho_a = rho_1 + (L^2 - b^2) / 2 * integral of S1(r) / r^2.
+// Distances whose logarithms differ by whole filter steps share their kernel
+// values (lagged convolution): K is evaluated once per abscissa.
+#include "forward/response.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "forward/hankel_filter.hpp"
+
+namespace vc {
+
+namespace {
+
+// tanh(x) rounds to 1 from x = 19.1 on: a layer that deep in lambda h hides
+// everything below it, and the transform may start there as at a half-space.
+constexpr double kDeep = 20.0;
+
+// Below this MN/2 to AB/2 the potentials' difference gives way to the
+// integral of the ideal curve (6 Gauss-Legendre points: exact to rounding
+// there, as the curve's nearest singularity lies L away).
+constexpr double kSmallGap = 1.0 / 25.0;
+constexpr std::array<double, 6> kGaussNodes = {-0.9324695142031521, -0.6612093864662645,
+                                               -0.2386191860831969, 0.2386191860831969,
+                                               0.6612093864662645,  0.9324695142031521};
+constexpr std::array<double, 6> kGaussWeights = {0.1713244923791704, 0.3607615730481386,
+                                                 0.4679139345726910, 0.4679139345726910,
+                                                 0.3607615730481386, 0.1713244923791704};
+
+// Distances whose logarithms lie this close to whole filter steps apart share
+// abscissae (a relative shift of 1e-10 in lambda, far below the bound).
+constexpr double kLagTolerance = 1e-9;
+
+bool positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
+
+void check_earth(const EarthLayers& earth) {
+    if (earth.resistivity.empty()) throw std::invalid_argument("the model has no layer");
+    if (earth.thickness.size() + 1 != earth.resistivity.size())
+        throw std::invalid_argument("the model needs one thickness fewer than resistivities");
+    for (std::size_t i = 0; i < earth.resistivity.size(); ++i)
+        if (!positive_finite(earth.resistivity[i]))
+            throw std::invalid_argument("the resistivity of layer " + std::to_string(i + 1) +
+                                        " is not above 0");
+    for (std::size_t i = 0; i < earth.thickness.size(); ++i)
+        if (!positive_finite(earth.thickness[i]))
+            throw std::invalid_argument("the thickness of layer " + std::to_string(i + 1) +
+                                        " is not above 0");
+}
+
+void check_spread(const Electrodes& s) {
+    if (!positive_finite(s.ab2))
+        throw std::invalid_argument("AB/2 " + std::to_string(s.ab2) + " is not above 0");
+    if (!(std::isfinite(s.mn2) && s.mn2 >= 0.0))
+        throw std::invalid_argument("MN/2 " + std::to_string(s.mn2) + " is below 0");
+    if (!(s.mn2 < s.ab2))
+        throw std::invalid_argument("MN/2 " + std::to_string(s.mn2) + " is not below AB/2 " +
+                                    std::to_string(s.ab2));
+}
+
+// K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D).
+double kernel(const EarthLayers& earth, double depth, double lambda) {
+    const std::vector<double>& rho = earth.resistivity;
+    const std::vector<double>& h = earth.thickness;
+    const std::size_t n = rho.size();
+    if (n == 1) return 0.0;
+    std::size_t bottom = n - 1;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (lambda * h[i] >= kDeep) {
+            bottom = i;
+            break;
+        }
+    }
+    double below = rho[bottom];
+    for (std::size_t i = bottom; i-- > 1;) {
+        const double e = std::exp(-2.0 * lambda * h[i]);
+        const double t = (1.0 - e) / (1.0 + e);
+        below = (below + rho[i] * t) / (1.0 + below * t / rho[i]);
+    }
+    // The top layer: T_1 - rho_1 = (T_2 - rho_1) (1 - t) / (1 + T_2 t / rho_1),
+    // with 1 - t = 2 e / (1 + e), which keeps its digits where T_1 nears rho_1.
+    const double e = std::exp(-2.0 * lambda * h[0]);
+    const double t = (1.0 - e) / (1.0 + e);
+    return (below - rho[0]) * (2.0 * e / (1.0 + e)) / (1.0 + below * t / rho[0]) -
+           (rho[n - 1] - rho[0]) * std::exp(-2.0 * lambda * depth);
+}
+
+// The filter's base at index k, also beyond its ends on the same geometric steps.
+double base_at(long k) {
+    if (k < 0) return kKey201[0].base * std::exp(static_cast<double>(k) * kKey201Step);
+    if (k >= kKey201Length)
+        return kKey201[kKey201Length - 1].base *
+               std::exp(static_cast<double>(k - (kKey201Length - 1)) * kKey201Step);
+    return kKey201[k].base;
+}
+
+// One distance at which the sums are wanted.
+struct Distance {
+    double r = 0.0;
+    std::size_t index = 0;  // its place in the spreads' order
+    double steps = 0.0;     // log(r) in filter steps
+    long lag = 0;           // whole steps from its class's first distance
+    double s0 = 0.0;
+    double s1 = 0.0;
+};
+
+// S0 and S1 at every distance, the kernel evaluated once per abscissa of each
+// class of distances a whole number of filter steps apart.
+void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
+    double depth = 0.0;
+    for (double h : earth.thickness) depth += h;
+    const double c = earth.resistivity.back() - earth.resistivity.front();
+    for (Distance& d : distances) d.steps = std::log(d.r) / kKey201Step;
+    auto fraction = [](double steps) {
+        double f = steps - std::floor(steps);
+        return f > 1.0 - kLagTolerance ? f - 1.0 : f;
+    };
+    std::sort(distances.begin(), distances.end(), [&](const Distance& a, const Distance& b) {
+        return fraction(a.steps) < fraction(b.steps);
+    });
+    std::vector<double> k_values;
+    for (std::size_t first = 0; first < distances.size();) {
+        const double f0 = fraction(distances[first].steps);
+        std::size_t end = first;
+        long lo = 0;
+        long hi = 0;
+        for (; end < distances.size() && fraction(distances[end].steps) - f0 < kLagTolerance;
+             ++end) {
+            Distance& d = distances[end];
+            d.lag = std::lround(d.steps - distances[first].steps);
+            lo = std::min(lo, d.lag);
+            hi = std::max(hi, d.lag);
+        }
+        // lambda_j at distance d = base_(j - lag) / r_first: indices -hi .. 200 - lo.
+        const double r0 = distances[first].r;
+        const long k_first = -hi;
+        k_values.resize(static_cast<std::size_t>(kKey201Length + hi - lo));
+        for (std::size_t k = 0; k < k_values.size(); ++k)
+            k_values[k] = kernel(earth, depth, base_at(k_first + static_cast<long>(k)) / r0);
+        for (std::size_t m = first; m < end; ++m) {
+            Distance& d = distances[m];
+            const double* kv = k_values.data() + (hi - d.lag);
+            double s0 = 0.0;
+            double s1 = 0.0;
+            for (int j = 0; j < kKey201Length; ++j) {
+                s0 += kv[j] * kKey201[j].j0;
+                s1 += kv[j] * (kKey201[j].base * kKey201[j].j1);
+            }
+            const double q = d.r * d.r + 4.0 * depth * depth;
+            d.s0 = c * d.r / std::sqrt(q) + s0;
+            d.s1 = c * d.r * d.r * d.r / (q * std::sqrt(q)) + s1;
+        }
+        first = end;
+    }
+}
+
+}  // namespace
+
+EarthLayers earth_layers_of(const LayerModel& model) {
+    EarthLayers earth;
+    const int n = model.layer_count;
+    if (n < 1) throw std::invalid_argument("the model has no layer");
+    double above = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        earth.resistivity.push_back(static_cast<double>(model.resistivity(i)));
+        if (i < n) {
+            const double depth = static_cast<double>(model.bottom_depth(i));
+            earth.thickness.push_back(depth - above);
+            above = depth;
+        }
+    }
+    check_earth(earth);
+    return earth;
+}
+
+Electrodes wenner_electrodes(double a) {
+    return {1.5 * a, 0.5 * a};
+}
+
+std::vector<double> apparent_resistivity(const EarthLayers& earth,
+                                         std::span<const Electrodes> spreads) {
+    check_earth(earth);
+    for (const Electrodes& s : spreads) check_spread(s);
+
+    // The distances each spread needs, in the order of the spreads.
+    std::vector<Distance> distances;
+    auto need = [&](double r) { distances.push_back({r, distances.size()}); };
+    for (const Electrodes& s : spreads) {
+        if (s.mn2 == 0.0) {
+            need(s.ab2);
+        } else if (s.mn2 >= kSmallGap * s.ab2) {
+            need(s.ab2 - s.mn2);
+            need(s.ab2 + s.mn2);
+        } else {
+            for (double x : kGaussNodes) need(s.ab2 + s.mn2 * x);
+        }
+    }
+    filter_sums(earth, distances);
+    std::sort(distances.begin(), distances.end(),
+              [](const Distance& a, const Distance& b) { return a.index < b.index; });
+
+    const double rho1 = earth.resistivity[0];
+    std::vector<double> rhoa;
+    rhoa.reserve(spreads.size());
+    const Distance* d = distances.data();
+    for (const Electrodes& s : spreads) {
+        const double L = s.ab2;
+        const double b = s.mn2;
+        if (b == 0.0) {
+            rhoa.push_back(rho1 + d[0].s1);
+            d += 1;
+        } else if (b >= kSmallGap * L) {
+            rhoa.push_back(rho1 + ((L + b) * d[0].s0 - (L - b) * d[1].s0) / (2.0 * b));
+            d += 2;
+        } else {
+            double sum = 0.0;
+            for (std::size_t m = 0; m < kGaussWeights.size(); ++m)
+                sum += kGaussWeights[m] * d[m].s1 / (d[m].r * d[m].r);
+            rhoa.push_back(rho1 + (L - b) * (L + b) / 2.0 * sum);
+            d += kGaussWeights.size();
+        }
+    }
+    return rhoa;
+}
+
+}  // namespace vc
