@@ -50,9 +50,13 @@ inline Real two_layer(Real rho1, Real rho2, Real h, Electrodes s) {
     return (L * L - b * b) / (2 * b) * dv;
 }
 
-// K(lambda) = T(lambda) - rho_1, the plain recursion in long double.
+// K(lambda) = T(lambda) - rho_1, the plain recursion in long double, begun
+// at the first layer so deep in lambda h that tanh rounds to 1 there.
 inline Real kernel(const EarthLayers& e, Real lambda) {
-    const std::size_t n = e.resistivity.size();
+    std::size_t n = e.resistivity.size();
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (lambda * e.thickness[i] > 25) n = i + 1;
+    }
     Real t_below = e.resistivity[n - 1];
     for (std::size_t i = n - 1; i-- > 0;) {
         const Real t = std::tanh(lambda * e.thickness[i]);
@@ -83,29 +87,29 @@ Real gauss20(F f, Real a, Real b) {
 }
 
 // integral over lambda of K(lambda) J_nu(lambda r) lambda^nu, by pieces no
-// longer than a Bessel half-period and a quarter of lambda itself (so that
-// the kernel's changes near each depth are followed), until the kernel is
-// below 1e-24 of rho_1 for good (it decays as exp(-2 lambda h_1)).
+// longer than a Bessel period and a quarter of lambda itself (so that the
+// kernel's changes near each depth are followed), until the kernel is below
+// 1e-17 of rho_1 for good (it decays as exp(-2 lambda h_1)).
 inline Real hankel(const EarthLayers& e, int nu, Real r) {
     const Real h1 = e.thickness.empty() ? 1 : e.thickness[0];
     const Real rho1 = e.resistivity[0];
     Real contrast = 1;
     for (double rho : e.resistivity)
         contrast = std::fmax(contrast, std::fmax(rho / rho1, rho1 / rho));
-    const Real lambda_end = (std::log(contrast) + 60) / (2 * h1);
+    const Real lambda_end = (std::log(contrast) + 40) / (2 * h1);
     auto f = [&](Real lambda) {
         const Real k = kernel(e, lambda);
         return nu == 0 ? k * j0l(lambda * r) : k * lambda * j1l(lambda * r);
     };
     Real sum = 0;
     Real a = 0;
-    const Real half_period = 3.14159265358979323846L / r;
-    Real start = std::fmin(half_period, 1e-3L / (e.thickness.empty() ? 1 : e.thickness.back()));
+    const Real period = 2 * 3.14159265358979323846L / r;
+    Real start = std::fmin(period, 1e-3L / (e.thickness.empty() ? 1 : e.thickness.back()));
     // The first piece from 0 up to a small start, then growing pieces.
     sum += gauss20(f, 0, start);
     a = start;
     while (a < lambda_end) {
-        const Real b = a + std::fmin(half_period, a / 4);
+        const Real b = a + std::fmin(period, a / 4);
         sum += gauss20(f, a, b);
         a = b;
     }

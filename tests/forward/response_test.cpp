@@ -63,5 +63,71 @@ TEST(ApparentResistivity, TwoLayersFollowTheImageSeries) {
     std::printf("two layers: worst relative error %.3g\n", worst);
 }
 
+// The slow quadrature is itself exact: it follows the image series of two layers.
+TEST(ExactResponse, TheQuadratureFollowsTheImageSeries) {
+    const EarthLayers earth{{20, 2000}, {3}};
+    for (Electrodes s :
+         {Electrodes{0.5, 0}, Electrodes{30, 0}, Electrodes{30, 2}, wenner_electrodes(7)}) {
+        const long double series = exact::two_layer(20, 2000, 3, s);
+        EXPECT_LT(std::fabs(exact::response(earth, s) / series - 1), 1e-12L)
+            << s.ab2 << " " << s.mn2;
+    }
+}
+
+// A random model of the field: n layers, resistivities 1 to 10^4 with
+// neighbouring contrasts up to 300, thicknesses from 1 growing downwards so
+// that the last boundary lies at about `span` (the quadrature's cost grows
+// with the last spacing over the first thickness).
+EarthLayers random_model(std::mt19937_64& rng, int n, double span) {
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    EarthLayers e;
+    const double growth = std::pow(span / (n - 1), 2.0 / (n - 1));
+    double rho = std::exp(u(rng) * std::log(1e4));
+    for (int i = 0; i < n; ++i) {
+        e.resistivity.push_back(rho);
+        do {
+            rho = e.resistivity.back() * std::exp((2 * u(rng) - 1) * std::log(300.0));
+        } while (rho < 1 || rho > 1e4);
+        if (i + 1 < n)
+            e.thickness.push_back(std::pow(growth, i) * std::exp((2 * u(rng) - 1) * 0.7));
+    }
+    return e;
+}
+
+// Many layers against the slow quadrature, at spacings from a tenth of the
+// first depth to 30 times the last boundary, in every geometry.
+TEST(ApparentResistivity, ManyLayersFollowTheQuadrature) {
+    struct Case {
+        unsigned seed;
+        int layers;
+        double span;
+    };
+    const Case cases[] = {{1, 3, 5},   {2, 4, 30},  {3, 6, 10}, {4, 10, 40},
+                          {5, 17, 20}, {6, 25, 30}, {7, 40, 40}};
+    double worst = 0;
+    for (const Case& c : cases) {
+        std::mt19937_64 rng(c.seed);
+        const EarthLayers earth = random_model(rng, c.layers, c.span);
+        double bottom = 0;
+        for (double h : earth.thickness) bottom += h;
+        std::vector<Electrodes> spreads;
+        for (double L : {0.1 * earth.thickness[0], 0.5 * bottom, 30 * bottom})
+            for (Electrodes s :
+                 {Electrodes{L, 0.0}, Electrodes{L, L / 25}, wenner_electrodes(L / 1.5)})
+                spreads.push_back(s);
+        spreads.push_back({2 * bottom, 0.02 * bottom});
+        const std::vector<double> got = apparent_resistivity(earth, spreads);
+        for (std::size_t i = 0; i < spreads.size(); ++i) {
+            const long double exact = exact::response(earth, spreads[i]);
+            const double err = relative_error(got[i], exact);
+            worst = std::max(worst, err);
+            EXPECT_LT(err, kBound)
+                << c.layers << " layers, seed " << c.seed << ": AB/2 " << spreads[i].ab2 << " MN/2 "
+                << spreads[i].mn2 << " gives " << got[i] << ", exactly " << double(exact);
+        }
+    }
+    std::printf("many layers: worst relative error %.3g\n", worst);
+}
+
 }  // namespace
 }  // namespace vc
