@@ -548,6 +548,23 @@ TEST_F(Pictures, PlotWritesEachFormatOrNamesWhatFailed) {
     EXPECT_EQ(listing(), before);
 }
 
+// The curve panel: field data beside the model's curve; a data file that
+// fails is named and nothing is written.
+TEST_F(Pictures, PlotWithFieldData) {
+    const std::string a = file("a.lyr", kGood);
+    PlotCurveOptions curve;
+    curve.data = file("a.csv", "ab2,mn2,rhoa,error\r\n1,0.2,80,0.03\r\n10,1,50,0.03\r\n");
+    EXPECT_EQ(run_plot({a, out("p.png")}, err_, curve), 0);
+    EXPECT_EQ(read_file(out("p.png")).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(err(), "");
+    curve.data = file("b.csv", "ab2,rhoa\r\n1,-80\r\n");
+    const std::set<std::string> before = listing();
+    EXPECT_EQ(run_plot({a, out("q.png")}, err_, curve), 1);
+    EXPECT_EQ(err(),
+              "vescontour: " + curve.data + ": row 2: the apparent resistivity is not above 0\n");
+    EXPECT_EQ(listing(), before);
+}
+
 // What the reading noticed is said as report says it, once; a profile whose
 // depths do not increase is drawn with a warning; neither changes the status.
 TEST_F(Pictures, PlotSaysTheNotesAndWarnsOfDepthsThatDoNotIncrease) {
