@@ -45,9 +45,10 @@ std::string draw_sounding_with_curve(const Sounding& sounding, const ContourLeve
 
 struct SectionStyle {
     std::string title;
-    std::string unit;           // of positions, elevations and depths
-    bool linear_depth = false;  // elevation - depth on a linear axis
-    bool numbered = false;      // the positions are the stations' numbers, of no unit
+    std::string unit;                  // of positions, elevations and depths
+    bool linear_depth = false;         // elevation - depth on a linear axis
+    bool numbered = false;             // the positions are the stations' numbers, of no unit
+    std::string depth_word = "depth";  // what the vertical axis holds ("AB/2": a pseudo-section)
 };
 
 // The label under the position axis (UTF-8).
