@@ -134,8 +134,8 @@ void check_spread(const Electrodes& s) {
 // and are scaled back where M leaves 1e-150 .. 1e150).
 constexpr int kLanes = 4;
 
-void kernel(const EarthLayers& earth, const std::vector<double>& inverse, double depth,
-            const double* lambda, double* out) {
+void kernel(const EarthLayers& earth, const std::vector<double>& inverse, const double* lambda,
+            double* out) {
     const std::vector<double>& rho = earth.resistivity;
     const std::vector<double>& h = earth.thickness;
     const std::size_t n = rho.size();
@@ -157,13 +157,19 @@ void kernel(const EarthLayers& earth, const std::vector<double>& inverse, double
             break;
         }
     }
-    double num[kLanes], den[kLanes], e[kLanes];
+    // whole: exp(-2 lambda D) as the product of the layers' e, 0 below a cut
+    // (where it is below exp(-2 kDeep), 4e-18).
+    double num[kLanes], den[kLanes], e[kLanes], whole[kLanes];
     for (int q = 0; q < kLanes; ++q) {
         num[q] = rho[bottom];
         den[q] = 1.0;
+        whole[q] = bottom == n - 1 ? 1.0 : 0.0;
     }
     for (std::size_t i = bottom; i-- > 1;) {
-        for (int q = 0; q < kLanes; ++q) e[q] = std::exp(-2.0 * lambda[q] * h[i]);
+        for (int q = 0; q < kLanes; ++q) {
+            e[q] = std::exp(-2.0 * lambda[q] * h[i]);
+            whole[q] *= e[q];
+        }
         bool rescale = false;
         for (int q = 0; q < kLanes; ++q) {
             const double next_num = num[q] * (1.0 + e[q]) + den[q] * rho[i] * (1.0 - e[q]);
@@ -188,7 +194,7 @@ void kernel(const EarthLayers& earth, const std::vector<double>& inverse, double
         const double top = std::exp(-2.0 * lambda[q] * h[0]);
         out[q] = (num[q] - rho[0] * den[q]) * (2.0 * top) /
                      (den[q] * (1.0 + top) + num[q] * inverse[0] * (1.0 - top)) -
-                 (rho[n - 1] - rho[0]) * std::exp(-2.0 * lambda[q] * depth);
+                 (rho[n - 1] - rho[0]) * (whole[q] * top);
     }
 }
 
@@ -277,7 +283,7 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
         for (std::size_t k = 0; k < padded; ++k)
             lambdas[k] = base_at(k_first + static_cast<long>(std::min(k, count - 1))) / r0;
         for (std::size_t k = 0; k < padded; k += kLanes)
-            kernel(earth, inverse, depth, lambdas.data() + k, k_values.data() + k);
+            kernel(earth, inverse, lambdas.data() + k, k_values.data() + k);
         for (std::size_t m = first; m < end; ++m) {
             Distance& d = distances[m];
             double s0 = 0.0;
