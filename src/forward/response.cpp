@@ -89,6 +89,9 @@ const GaussRule* integrated(const EarthLayers&, const Electrodes& s) {
     return rule_for(s.ab2, s.mn2);
 }
 
+// A sum not yet taken (every sum is finite).
+constexpr double kNotYet = HUGE_VAL;
+
 // Distances whose logarithms lie this close to whole filter steps apart share
 // abscissae (a relative shift of 1e-10 in lambda, far below the bound).
 constexpr double kLagTolerance = 1e-9;
@@ -300,11 +303,11 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
 // The ideal curve's sums at many distances, whatever their spacing: S1 on the
 // filter's own geometric grid (one class of lagged distances, so that the
 // kernel is evaluated once per abscissa of the grid) and between its nodes
-// by the 24-point Lagrange interpolant in log r. rho_a is analytic in log r
-// within pi / 2 of the real axis (the images' singularities at r = +-2 n h i),
-// 12.7 grid steps, so the interpolant errs by about 1e-12 (measured against
-// the quadrature by forward_accuracy). Only the filter's part is
-// interpolated; the half-space's image is exact at every distance.
+// by the 24-point Lagrange interpolant in log r, centred on each distance
+// (S1 is analytic in log r near the real axis; 16 points erred by up to 8e-8,
+// 24 by a few 1e-9, measured against the quadrature by forward_accuracy).
+// Only the filter's part is interpolated; the half-space's image is exact at
+// every distance.
 constexpr int kStencil = 24;
 
 void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) {
@@ -339,9 +342,12 @@ void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) 
     }
     for (std::size_t i = 0; i < padded; i += kLanes)
         kernel(earth, inverse, lambdas.data() + i, k_values.data() + i);
-    std::vector<double> part(count);
-    for (std::size_t k = 0; k < count; ++k)
-        part[k] = dot(k_values.data() + (count - 1 - k), kBaseJ1);
+    // Each node's sum where a distance first wants it.
+    std::vector<double> sums(count, kNotYet);
+    auto part = [&](std::size_t k) {
+        if (sums[k] == kNotYet) sums[k] = dot(k_values.data() + (count - 1 - k), kBaseJ1);
+        return sums[k];
+    };
     // Barycentric weights of equally spaced points: (-1)^j C(23, j).
     double weight[kStencil];
     for (int j = 0; j < kStencil; ++j) {
@@ -354,13 +360,13 @@ void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) 
         const double nearest = std::round(t);
         double value = 0.0;
         if (std::fabs(t - nearest) < kLagTolerance) {
-            value = part[static_cast<std::size_t>(nearest)];
+            value = part(static_cast<std::size_t>(nearest));
         } else {
             const long start = static_cast<long>(std::floor(t)) - (kStencil / 2 - 1);
             double num = 0.0, den = 0.0;
             for (int j = 0; j < kStencil; ++j) {
                 const double w = weight[j] / (t - static_cast<double>(start + j));
-                num += w * part[static_cast<std::size_t>(start + j)];
+                num += w * part(static_cast<std::size_t>(start + j));
                 den += w;
             }
             value = num / den;
