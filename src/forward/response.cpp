@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -114,14 +115,33 @@ void check_earth(const EarthLayers& earth) {
                                         " is not above 0");
 }
 
+// The shortest decimal that reads back to v, for messages.
+std::string text(double v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, ec == std::errc() ? end : buf);
+}
+
+// Spacings beyond these would take the filter's abscissae out of the range of
+// doubles; no survey comes near them.
+constexpr double kSmallestSpacing = 1e-100, kLargestSpacing = 1e100;
+
 void check_spread(const Electrodes& s) {
     if (!positive_finite(s.ab2))
-        throw std::invalid_argument("AB/2 " + std::to_string(s.ab2) + " is not above 0");
+        throw std::invalid_argument("AB/2 " + text(s.ab2) + " is not above 0");
+    if (s.ab2 < kSmallestSpacing || s.ab2 > kLargestSpacing)
+        throw std::invalid_argument("AB/2 " + text(s.ab2) + " is outside 1e-100 to 1e100");
     if (!(std::isfinite(s.mn2) && s.mn2 >= 0.0))
-        throw std::invalid_argument("MN/2 " + std::to_string(s.mn2) + " is below 0");
+        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is below 0");
     if (!(s.mn2 < s.ab2))
-        throw std::invalid_argument("MN/2 " + std::to_string(s.mn2) + " is not below AB/2 " +
-                                    std::to_string(s.ab2));
+        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is not below AB/2 " + text(s.ab2));
+}
+
+// r / sqrt(r^2 + 4 D^2), the cosine of the half-space's first image, without
+// overflow: S0's image part is c times it, S1's c times its cube.
+double image_cosine(double r, double depth) {
+    const double t = 2.0 * depth / r;
+    return 1.0 / std::sqrt(1.0 + t * t);
 }
 
 // K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D) at kLanes abscissae at
@@ -292,9 +312,8 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
             } else {
                 s1 = dot(kv, kBaseJ1);
             }
-            const double q = d.r * d.r + 4.0 * depth * depth;
-            d.s0 = c * d.r / std::sqrt(q) + s0;
-            d.s1 = c * d.r * d.r * d.r / (q * std::sqrt(q)) + s1;
+            d.s0 = c * image_cosine(d.r, depth) + s0;
+            d.s1 = c * std::pow(image_cosine(d.r, depth), 3) + s1;
         }
         first = end;
     }
@@ -314,10 +333,7 @@ void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) 
     double depth = 0.0;
     for (double h : earth.thickness) depth += h;
     const double c = earth.resistivity.back() - earth.resistivity.front();
-    auto image = [&](double r) {
-        const double q = r * r + 4.0 * depth * depth;
-        return c * r * r * r / (q * std::sqrt(q));
-    };
+    auto image = [&](double r) { return c * std::pow(image_cosine(r, depth), 3); };
     const double origin = std::log(wanted.front().r);
     double lo = 0.0, hi = 0.0;
     for (const Distance& d : wanted) {
