@@ -65,8 +65,13 @@ GaussRule gauss_rule(int n) {
     return g;
 }
 
-const std::array<GaussRule, 4> kRules = {gauss_rule(6), gauss_rule(12), gauss_rule(24),
-                                         gauss_rule(48)};
+// Made when first wanted, so that a program that never computes a curve
+// does not pay for them at start-up.
+const std::array<GaussRule, 4>& rules() {
+    static const std::array<GaussRule, 4> made = {gauss_rule(6), gauss_rule(12), gauss_rule(24),
+                                                  gauss_rule(48)};
+    return made;
+}
 
 // The rule that integrates the ideal curve over [L - b, L + b] to rounding:
 // the curve's nearest singularity lies L from the middle (at r = 0), so an
@@ -76,7 +81,7 @@ const GaussRule* rule_for(double L, double b) {
     const double ratio = L / b;
     const double q = ratio + std::sqrt((ratio - 1.0) * (ratio + 1.0));
     const double wanted = 40.0 / (2.0 * std::log(q));  // q^(-2n) below e^-40, 4e-18
-    for (const GaussRule& g : kRules)
+    for (const GaussRule& g : rules())
         if (static_cast<double>(g.x.size()) >= wanted) return &g;
     return nullptr;
 }
