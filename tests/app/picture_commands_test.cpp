@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "app/draw_module.hpp"
+#include "app/line_file.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
 #include "core/sounding.hpp"
@@ -292,8 +293,9 @@ TEST_F(Pictures, FewerThanTwoUsableSoundingsWriteNothing) {
 TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
     file("a.lyr", kGood);
     file("b.lyr", kOther);
+    using namespace std::string_literals;
     struct Case {
-        const char* csv;
+        std::string csv;
         const char* message;  // after "vescontour: LINE: "
     };
     const Case cases[] = {
@@ -305,7 +307,10 @@ TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
         {"file,position\na.lyr,1\n,2\n", "row 3: the file name is empty"},
         {"file,position,elevation\na.lyr,1,nan\nb.lyr,2,0\n",
          "row 2: the elevation 'nan' is not a number"},
-        {"file,position\n\"a.lyr,1\nb.lyr,2\n", "not a CSV file: "},
+        {"file,position\n\"a.lyr,1\nb.lyr,2\n", "row 2: a quote is not closed\n"},
+        {"file,position\na.lyr,1\nb.lyr,2\n\"b.lyr\"x,3\n",
+         "row 4: a stray quote (a field with a quote in it is quoted, its quotes doubled)\n"},
+        {"file,position\na.lyr,1\n\"b.lyr\0.csv\",2\n"s, "row 3: the file name has a NUL byte\n"},
     };
     for (const Case& c : cases) {
         const std::string csv = file("line.csv", c.csv);
@@ -315,6 +320,22 @@ TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
         EXPECT_EQ(err().substr(0, want.size()), want);
         EXPECT_EQ(listing(), before);
     }
+}
+
+// A line file is read up to a bound, so that a device without end or a huge
+// file is refused, with its size, instead of filling the memory.
+TEST_F(Pictures, ALineFileAboveItsBoundIsRefusedWithItsSize) {
+    const std::string big = file("big.csv", "file,position\n");
+    fs::resize_file(big, kLineFileLimit + 1);
+    EXPECT_EQ(run_section(line(big, out("s.svg")), err_), 1);
+    EXPECT_EQ(run_section(line("/dev/zero", out("s.svg")), err_), 1);
+    EXPECT_EQ(err(), "vescontour: " + big +
+                         ": 67108865 bytes, larger than a line file may be (67108864 bytes)\n"
+                         "vescontour: /dev/zero: more than 67108864 bytes, larger than a line "
+                         "file may be (67108864 bytes)\n");
+    // At the bound it is read.
+    fs::resize_file(big, kLineFileLimit);
+    EXPECT_EQ(read_line_file(big).error, "row 2: wants 2 fields, not 1");
 }
 
 TEST_F(Pictures, LineFileFailuresOfItsOwn) {
