@@ -63,7 +63,7 @@ int run_plot(const PlotOptions& options, std::FILE* err) {
         return usage_error(
             err, "the output " + quoted_name(options.output) + " must end in .svg, .png or .pdf");
     }
-    if (same_file(options.output, options.file)) {
+    if (options.output != "-" && same_file(options.output, options.file)) {
         return usage_error(err, "-o " + quoted_name(options.output) +
                                     " would overwrite the sounding " + quoted_name(options.file));
     }

@@ -23,11 +23,15 @@ head -c 5 out | grep -q '<?xml' || fail "plot -o -: no SVG on standard output"
 "$vc" section "$river/R1.LYR" "$river/R2.LYR" -o s.svg --xyz - >out 2>err ||
     fail "section --xyz -: status $?"
 [ "$(head -1 out | wc -w)" -eq 3 ] || fail "section --xyz -: $(head -1 out)"
-# /dev/stdout is written into: the file the shell opened gets the bytes.
-"$vc" section "$river/R1.LYR" "$river/R2.LYR" -o s.svg --xyz /dev/stdout >via 2>err ||
-    fail "section --xyz /dev/stdout: status $?"
-cmp -s out via || fail "--xyz /dev/stdout differs from --xyz -"
-rm -f out via err s.svg
+# A link to /proc/self/fd/1, as /dev/stdout is (one of our own, so that a fault
+# could never replace the system's), is written into: the file the shell
+# opened gets the bytes.
+ln -s /proc/self/fd/1 stdout
+"$vc" section "$river/R1.LYR" "$river/R2.LYR" -o s.svg --xyz stdout >via 2>err ||
+    fail "section --xyz stdout: status $?"
+cmp -s out via || fail "--xyz to a link to /proc/self/fd/1 differs from --xyz -"
+[ -L stdout ] || fail "the link to /proc/self/fd/1 was replaced"
+rm -f out via err s.svg stdout
 
 # A FIFO gets the bytes and stays a FIFO.
 mkfifo f.xyz

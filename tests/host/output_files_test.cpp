@@ -231,11 +231,15 @@ TEST(WriteFilesWhole, WhatIsNoRegularFileIsWrittenIntoAndAFileKeepsWhatItWas) {
     }
 }
 
-// "-", /dev/stdout and /proc/self/fd/1 are standard output, written into: a
-// file that it goes to is not replaced, and keeps what came before.
+// "-", /proc/self/fd/1 and a link to it (as /dev/stdout is; a link of the
+// test's own, so that a fault could never replace the system's) are standard
+// output, written into: a file that it goes to is not replaced, and keeps what
+// came before.
 TEST(WriteFilesWhole, StandardOutputIsWrittenInto) {
-    for (const char* name : {"-", "/dev/stdout", "/proc/self/fd/1"}) {
+    for (const std::string link : {"-", "/proc/self/fd/1", "stdout"}) {
         test::TempDir dir;
+        const std::string name = link == "stdout" ? dir / "stdout" : link;
+        if (link == "stdout") fs::create_symlink("/proc/self/fd/1", name);
         const std::string out = dir.file("out.txt", "");
         std::fflush(stdout);
         const int saved = ::dup(1);
@@ -254,7 +258,9 @@ TEST(WriteFilesWhole, StandardOutputIsWrittenInto) {
         struct stat after {};
         ::stat(out.c_str(), &after);
         EXPECT_EQ(after.st_ino, before.st_ino) << name;
-        EXPECT_EQ(listing(dir), std::set<std::string>{"out.txt"}) << name;
+        std::set<std::string> names = {"out.txt"};
+        if (link == "stdout") names.insert("stdout");
+        EXPECT_EQ(listing(dir), names) << name;
     }
 }
 
