@@ -334,8 +334,10 @@ TEST_F(Pictures, ALineFileAboveItsBoundIsRefusedWithItsSize) {
                          "vescontour: /dev/zero: more than 67108864 bytes, larger than a line "
                          "file may be (67108864 bytes)\n");
     // At the bound it is read.
-    fs::resize_file(big, kLineFileLimit);
-    EXPECT_EQ(read_line_file(big).error, "row 2: wants 2 fields, not 1");
+    const std::string small = file("small.csv", "file,position\na.lyr,1\nb.lyr,2\n");
+    EXPECT_EQ(read_line_file(small, 30).entries.size(), 2u);
+    EXPECT_EQ(read_line_file(small, 29).error,
+              "30 bytes, larger than a line file may be (29 bytes)");
 }
 
 TEST_F(Pictures, LineFileFailuresOfItsOwn) {
