@@ -11,9 +11,7 @@
 #include "app/draw_module.hpp"
 #include "app/line_file.hpp"
 #include "core/cp437.hpp"
-#include "core/error.hpp"
 #include "core/text.hpp"
-#include "host/file_table.hpp"
 #include "host/output_files.hpp"
 #include "section/section.hpp"
 

@@ -337,7 +337,10 @@ int write_temporary(Slot& s, OutputOs& os, Temporaries& temps) {
 
 // Writes into a FIFO, a device or standard output.
 int write_stream(Slot& s, OutputOs& os) {
-    if (s.file->path == "-") return os.write_all(1, s.file->bytes.data(), s.file->bytes.size());
+    if (s.file->path == "-") {
+        std::fflush(stdout);  // after what the program wrote there before
+        return os.write_all(1, s.file->bytes.data(), s.file->bytes.size());
+    }
     int e = os.open_existing(s.file->path, s.fd);
     if (e == 0) e = os.write_all(s.fd, s.file->bytes.data(), s.file->bytes.size());
     if (s.fd >= 0) {
