@@ -193,7 +193,7 @@ class Parser {
                           "how each file is read, where the format is quiet",
                           "Reads each file exactly as report does and says, one line "
                           "'FILE:LINE: note' each, where the file format lets something "
-                          "pass without an error: lines that end with a line feed alone, a "
+                          "pass without an error: a line feed alone in a file of CR LF lines, a "
                           "tab or line feed between the digits of a number, text after the "
                           "number in a numeric field, a field without digits read as 0, "
                           "depths that do not increase, lines after the last counted "
