@@ -15,6 +15,7 @@ namespace {
 struct FileInProgress {
     std::string dos_path;
     ListedNames listed;
+    bool printing = false;  // its report is on its way to the printer
 };
 
 void print_report(Screen& screen, PrinterChannel& printer, const Sounding& s) {
@@ -58,7 +59,7 @@ void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChann
                 read_layer_model(host.files, state.file_number, s.model, covered_group);
                 trap.covered([&] { build_profile(s.model, s.profile); });
                 trap.covered([&] { pick_contours(s.profile, levels, s.picks); });
-                in_progress = {};  // the printer names its own failures
+                in_progress = {{}, {}, true};  // a failure now is the printer's
                 trap.covered([&] { print_report(host.screen, printer, s); });
             }
         } catch (const SelectAnotherDrive&) {
@@ -73,7 +74,7 @@ ProgramEnd run_program(ProgramHost& host) {
     RunState state;
     ErrorTrap trap(host.screen, host.keyboard, state);
     PrinterChannel printer(host.printer);
-    ProgramEnd end{0, false, 0, {}, {}};
+    ProgramEnd end{0, false, 0, {}, {}, false};
     FileInProgress in_progress;
     try {
         try {
@@ -87,7 +88,7 @@ ProgramEnd run_program(ProgramHost& host) {
             trap.diagnostic(e);
         }
     } catch (const ProgramEnded& ended) {
-        end = {ended.status, true, 0, in_progress.dos_path, {}};
+        end = {ended.status, true, 0, in_progress.dos_path, {}, in_progress.printing};
         if (!end.file.empty()) {
             const HostPath p = resolve_dos_path(host.drives, end.file, in_progress.listed);
             if (p.error == 0) end.host_file = p.path;

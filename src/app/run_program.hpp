@@ -28,6 +28,7 @@ struct ProgramEnd {
     // and the host file it stands for (empty where none is, or none was found).
     std::string file;
     std::string host_file;
+    bool at_printer = false;  // the error ended the program while a report was printed
 };
 
 // Runs the program until DONE or an error ends it. Every open file and the

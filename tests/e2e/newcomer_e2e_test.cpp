@@ -80,8 +80,8 @@ TEST_F(NewcomerE2E, TheErrorThatEndsTheRunIsNamedOnStandardError) {
              "): Input past end of file (error 62)\n"},
         {"a file gone", "", "lpt.txt", 53,
          "vescontour: C:\\DATA\\BROKEN.LYR: File not found (error 53)\n"},
-        {"no file: the printer's directory gone", kDos, "gone/lpt.txt", 68,
-         "vescontour: Device unavailable (error 68)\n"},
+        {"the printer's directory gone", kDos, "gone/lpt.txt", 68,
+         "vescontour: printer gone/lpt.txt: Device unavailable (error 68)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
