@@ -65,8 +65,7 @@ TEST(PlotWarning, SaysInThePictureThatTheDepthsDoNotIncrease) {
 }
 
 std::string example(const std::string& name) {
-    std::ifstream in(std::string(VC_SOURCE_DIR) + "/examples/drive_c/RIVER/" + name,
-                     std::ios::binary);
+    std::ifstream in(std::string(VC_SOURCE_DIR) + "/examples/drive_c/" + name, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -80,6 +79,70 @@ cairo_status_t take(void* closure, unsigned char* data, unsigned int length) {
     return CAIRO_STATUS_SUCCESS;
 }
 
+using Image = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+Image image_of(std::string png) {
+    return Image(cairo_image_surface_create_from_png_stream(take, &png), cairo_surface_destroy);
+}
+
+std::uint32_t pixel(const Image& image, int x, int y) {
+    std::uint32_t p;
+    std::memcpy(&p,
+                cairo_image_surface_get_data(image.get()) +
+                    y * cairo_image_surface_get_stride(image.get()) + x * 4,
+                4);
+    return p;
+}
+
+// The plot of LINE 4 STATION 5 (depths 0.7 to 135 m) has its depth axis from
+// 0.5 to 200 m: the grid line of 1 m lies where that axis puts it, not where
+// whole decades from 0.1 to 1000 m would.
+TEST(PlotDepthAxis, IsFittedToTheSounding) {
+    ContourLevels levels;
+    load_contour_levels(levels);
+    const Image image =
+        image_of(draw_sounding(sounding_of(example("LINE4/L4S05.LYR")), levels, ImageFormat::png));
+    ASSERT_EQ(cairo_surface_status(image.get()), CAIRO_STATUS_SUCCESS);
+    // The frame runs from 80 to 660 across and 80 to 690 down, at 2 pixels a point.
+    auto grid_line_at = [&](double depth, double lo, double hi) {
+        const double y =
+            80 + (std::log10(depth) - std::log10(lo)) / (std::log10(hi) - std::log10(lo)) * 610;
+        int most = 0;
+        for (int row = static_cast<int>(y * 2) - 1; row <= static_cast<int>(y * 2) + 1; ++row) {
+            int grey = 0;
+            for (int x = 82 * 2; x < 658 * 2; ++x) {
+                const std::uint32_t p = pixel(image, x, row);
+                const int r = p >> 16 & 255, g = p >> 8 & 255, b = p & 255;
+                grey += r == g && g == b && r >= 190 && r <= 240;
+            }
+            most = std::max(most, grey);
+        }
+        return most > 576;  // half the frame's width
+    };
+    EXPECT_TRUE(grid_line_at(1, 0.5, 200));
+    EXPECT_TRUE(grid_line_at(10, 0.5, 200));
+    EXPECT_FALSE(grid_line_at(1, 0.1, 1000));
+}
+
+// The warning is written in red under the title, where nothing else is red.
+TEST(PlotWarning, IsInThePicture) {
+    ContourLevels levels;
+    load_contour_levels(levels);
+    auto red_under_the_title = [&](const std::string& bytes) {
+        const Image image = image_of(draw_sounding(sounding_of(bytes), levels, ImageFormat::png));
+        int red = 0;
+        for (int y = 34 * 2; y < 54 * 2; ++y) {
+            for (int x = 0; x < 700 * 2; ++x) {
+                const std::uint32_t p = pixel(image, x, y);
+                red += (p >> 16 & 255) > 150 && (p >> 8 & 255) < 80 && (p & 255) < 80;
+            }
+        }
+        return red;
+    };
+    EXPECT_EQ(red_under_the_title("T\r\nM\r\n3\r\n2,100\r\n10,10\r\n50,1000\r\n"), 0);
+    EXPECT_GT(red_under_the_title("T\r\nM\r\n3\r\n10,100\r\n2,10\r\n50,1000\r\n"), 500);
+}
+
 // On a linear axis the shallow contours crowd under the ground line; their
 // labels must not pile up along it. A label's box is the only near-white in
 // the field (viridis has none): under the ground line, across the frame, at
@@ -87,7 +150,7 @@ cairo_status_t take(void* closure, unsigned char* data, unsigned int length) {
 TEST(SectionLabels, DoNotPileOntoTheGroundLineOnALinearAxis) {
     std::vector<Station> stations;
     for (const char* name : {"R1.LYR", "R2.LYR", "R3.LYR"}) {
-        const Sounding s = sounding_of(example(name));
+        const Sounding s = sounding_of(example(std::string("RIVER/") + name));
         ASSERT_GT(s.profile.count, 0) << name;
         stations.push_back(station_of(s.profile, name, static_cast<float>(stations.size()), 0));
     }
