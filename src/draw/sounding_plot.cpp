@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/cp437.hpp"
@@ -31,10 +32,7 @@ LogAxis decades(double smallest, double largest, double a, double b) {
     return {lo, hi, a, b};
 }
 
-struct Box {
-    double x0, y0, x1, y1;
-    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+using draw::Box;
 
 void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
     // Decade lines and the 2 .. 9 ticks of each decade.
@@ -212,6 +210,8 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
         // bottom; the last one goes on below the frame.
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
         cairo_set_line_width(cr, 2);
+        // Both lines are stroked in bounded pieces, as long as the file is.
+        std::vector<std::pair<double, double>> line;
         double top = kTop - 10;
         for (int i = 1; i <= n; ++i) {
             const double r = model.resistivity(i);
@@ -219,21 +219,22 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
             const double px = x.at(r);
             const double d = model.bottom_depth(i);
             const double bottom = (i < n && d > 0) ? y.at(d) : kBottom + 10;
-            if (i == 1) cairo_move_to(cr, px, top);
-            cairo_line_to(cr, px, top);
-            cairo_line_to(cr, px, bottom);
+            if (i == 1) line.emplace_back(px, top);
+            line.emplace_back(px, top);
+            line.emplace_back(px, bottom);
             top = bottom;
         }
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
 
         // The profile through its points.
         cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
         cairo_set_line_width(cr, 1.5);
+        line.clear();
         for (int j = 1; j <= m; ++j) {
             if (!(profile.depth(j) > 0)) continue;
-            cairo_line_to(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)));
+            line.emplace_back(x.at(profile.resistivity(j)), y.at(profile.depth(j)));
         }
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
         for (int j = 1; j <= m; ++j) {
             if (!(profile.depth(j) > 0)) continue;
             marker(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)), 2.5, false);
@@ -242,7 +243,7 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
         // The picks, each with its depth beside it where there is room: to
         // the right, the left, above or below, else to the right regardless.
         // The profile in steps of a point, so that no label covers it.
-        std::vector<Box> taken;
+        draw::BoxIndex taken;
         for (int j = 2; j <= m; ++j) {
             if (!(profile.depth(j - 1) > 0)) continue;
             const double ax = x.at(profile.resistivity(j - 1)), ay = y.at(profile.depth(j - 1));
@@ -250,7 +251,7 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
             const int steps = 1 + static_cast<int>(std::hypot(bx - ax, by - ay));
             for (int k = 0; k <= steps; ++k) {
                 const double cx = ax + (bx - ax) * k / steps, cy = ay + (by - ay) * k / steps;
-                taken.push_back({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
+                taken.add({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
             }
         }
         font(cr, 8);
@@ -263,7 +264,7 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
             const double px = x.at(pick.value), py = y.at(pick.depth);
             cairo_set_source_rgb(cr, 0, 0, 0);
             marker(cr, px, py, 3.5, true);
-            taken.push_back({px - 3.5, py - 3.5, px + 3.5, py + 3.5});
+            taken.add({px - 3.5, py - 3.5, px + 3.5, py + 3.5});
         }
         for (int p = 1; p <= s.picks.count; ++p) {
             const Pick& pick = s.picks.pick(p);
@@ -283,13 +284,12 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
             for (const Box& c : candidates) {
                 const bool inside =
                     c.x0 >= kLeft && c.x1 <= kRight && c.y0 >= kTop && c.y1 <= kBottom;
-                if (inside && std::none_of(taken.begin(), taken.end(),
-                                           [&](const Box& t) { return t.overlaps(c); })) {
+                if (inside && !taken.overlaps(c)) {
                     at = c;
                     break;
                 }
             }
-            taken.push_back(at);
+            taken.add(at);
             cairo_set_source_rgb(cr, 0, 0, 0);
             text(cr, at.x0, at.y0, label);
         }

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -106,8 +107,8 @@ SectionOptions line(std::string csv, std::string output) {
     return o;
 }
 
-// The example line: every pick of every station lies on its level's line in
-// the GeoJSON, at [position, elevation - depth], within a relative 1e-6.
+// The example line: every pick of every station is a vertex of its level's
+// line in the GeoJSON, at [position, elevation - depth], the pick's own float.
 TEST_F(Pictures, ExampleLinePicksLieOnTheirLevelsLinesInTheGeoJson) {
     SectionOptions o = line(kExamples + "/line4.csv", out("line4.svg"));
     o.geojson = out("line4.geojson");
@@ -144,12 +145,16 @@ TEST_F(Pictures, ExampleLinePicksLieOnTheirLevelsLinesInTheGeoJson) {
         const double position = 50.0 * n;
         for (int p = 1; p <= s.picks.count; ++p) {
             const Pick pick = s.picks.pick(p);
+            // As the GeoJSON writes a float: its shortest decimal.
+            char text[32];
+            const double depth = std::strtod(
+                std::string(text, std::to_chars(text, text + sizeof text, pick.depth).ptr).c_str(),
+                nullptr);
             bool found = false;
             for (const auto& part : by_value[pick.value]) {
                 for (const auto& xy : part) {
-                    found = found ||
-                            (xy[0].get<double>() == position &&
-                             std::fabs(-xy[1].get<double>() - pick.depth) <= 1e-6 * pick.depth);
+                    found =
+                        found || (xy[0].get<double>() == position && -xy[1].get<double>() == depth);
                 }
             }
             EXPECT_TRUE(found) << name << ": " << pick.value << " at " << pick.depth;
