@@ -1,5 +1,7 @@
 # make run     configure, build the program alone, and run it on the bundled examples
 # make build   configure and build the program
+# make install install the program, its drawing module and the man page under
+#              PREFIX (/usr/local; make install PREFIX=~/.local for yourself)
 # make test    configure, build, and pass every test
 # make format  format every C++ file as .clang-format says; make format-check fails on drift
 # make clean   remove every build directory these targets make
@@ -11,7 +13,8 @@
 # make prove     the fast arithmetic against the extended, 10^8 arguments a kind
 #
 # Each target first checks for its build tools and libraries; a missing one is
-# installed with apt-get when run as root, otherwise the apt-get line is printed.
+# installed with apt-get when run as root, otherwise the apt-get line to run as
+# root is printed.
 # CMAKE_FLAGS=-DVESCONTOUR_WERROR=ON makes warnings errors (as CI builds).
 
 BUILD ?= build
@@ -38,10 +41,10 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
          tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE \
          python3:/usr/bin/python3
 
-.PHONY: run test build deps test-deps clean bench prove pictures format format-check
+.PHONY: run test build install deps test-deps clean bench prove pictures format format-check
 
 # $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
-# absent (FILE may be a pattern), or prints the apt-get line when not root.
+# absent (FILE may be a pattern), or prints the apt-get line to run as root.
 define install_missing
 missing=""; \
 for pair in $(1); do \
@@ -53,8 +56,8 @@ if [ -n "$$missing" ]; then \
     echo "Installing:$$missing"; \
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
   else \
-    echo "Missing tools. Install them with:"; \
-    echo "  sudo apt-get install -y$$missing"; \
+    echo "Missing packages. Install them as root with:"; \
+    echo "  apt-get install -y$$missing"; \
     exit 1; \
   fi; \
 fi
@@ -69,6 +72,12 @@ test-deps:
 build: deps
 	cmake -S . -B $(BUILD) $(FIRST_CONFIG) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Stripped, as cmake --install puts it in place; the program finds its drawing
+# module in PREFIX/lib/vescontour.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: test-deps
 	cmake -S . -B $(BUILD) -DVESCONTOUR_TESTS=ON $(CMAKE_FLAGS)
@@ -102,18 +111,21 @@ pictures: build
 # over 10,000 soundings and a one-file start-up against cat; the forward
 # response's curve of 40 spacings, its accuracy against the slow quadrature,
 # and curve over the batch soundings against report; the peak memory
-# of report on endless and very large inputs; and the interactive program's
-# bytes per arrow key, CPU while idle and peak memory, on a terminal of its own.
+# of report on endless and very large inputs; section and plot at survey
+# sizes, and the section's contouring beside contourpy's; and the interactive
+# program's bytes per arrow key, CPU while idle and peak memory, on a terminal
+# of its own.
 bench: deps
-	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time python3:/usr/bin/python3)
+	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time python3:/usr/bin/python3 python3-numpy:/usr/lib/python3/dist-packages/numpy python3-contourpy:/usr/lib/python3/dist-packages/contourpy)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_report bench_forward forward_accuracy prove_numeric vescontour
+	cmake --build build-bench -j $(JOBS) --target bench_report bench_forward forward_accuracy bench_contour prove_numeric vescontour vescontour_draw_module
 	build-bench/bench/bench_report --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	build-bench/bench/bench_forward --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	build-bench/bench/forward_accuracy 100 4
 	bench/versus_cat.sh build-bench/vescontour
 	bench/curve_versus_report.sh build-bench/vescontour
 	bench/peak_memory.sh build-bench/vescontour
+	bench/pictures.sh build-bench/vescontour build-bench/bench/bench_contour
 	python3 bench/interactive.py build-bench/vescontour
 
 # The fast logarithm and power of ten against the extended routines: every

@@ -12,9 +12,7 @@
 #include "app/line_file.hpp"
 #include "app/pseudo_section.hpp"
 #include "core/cp437.hpp"
-#include "core/error.hpp"
 #include "core/text.hpp"
-#include "host/file_table.hpp"
 #include "host/output_files.hpp"
 #include "section/section.hpp"
 
@@ -31,24 +29,6 @@ struct Wanted {
     float elevation = 0.0f;
     std::string data;  // the station's field data, or empty
 };
-
-// The whole file at path, or nothing with the failure named on err.
-bool read_bytes(const std::string& path, std::string& bytes, std::FILE* err) {
-    FileTable files;
-    try {
-        files.open_host(1, path);
-        ByteSource* in = files.file(1);
-        while (const std::optional<std::uint8_t> b = in->peek()) {
-            bytes += static_cast<char>(*b);
-            in->advance();
-        }
-        return true;
-    } catch (const RunTimeError& e) {
-        std::fprintf(err, "vescontour: %s: %s (error %d)\n", shown_name(path).c_str(),
-                     std::string(error_text(e.number())).c_str(), e.number());
-        return false;
-    }
-}
 
 // A value as the shortest decimal text that reads back to it: the float's
 // when it is one, else the double's.
@@ -96,14 +76,11 @@ std::string geojson_text(const std::vector<Station>& stations,
 
 std::string xyz_text(const std::vector<Station>& stations, const SectionGrid& grid) {
     std::string out;
-    const RectGrid& f = grid.field;
-    for (std::size_t r = 0; r < f.y.size(); ++r) {
-        for (std::size_t c = 0; c < f.x.size(); ++c) {
-            out += number_text(f.x[c]) + ' ' +
-                   number_text(elevation_at(stations, f.x[c]) - grid.depth(r)) + ' ' +
-                   number_text(grid.resistivity(r, c)) + '\n';
-        }
-    }
+    for_each_node(grid, [&](const SectionNode& n) {
+        out += number_text(n.position) + ' ' +
+               number_text(elevation_at(stations, n.position) - n.depth) + ' ' +
+               number_text(n.resistivity) + '\n';
+    });
     return out;
 }
 
@@ -128,14 +105,21 @@ struct Named {
 // when there is none.
 std::string clash(const std::vector<Named>& outputs, const std::vector<Named>& inputs) {
     const auto named = [](const Named& n) { return n.what + " " + quoted_name(n.path); };
+    // An output "-" is standard output, which another output may name too.
+    const auto file = [](const Named& n) -> std::string {
+        return n.path == "-" ? "/dev/stdout" : n.path;
+    };
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            if (same_file(outputs[j].path, outputs[i].path)) {
-                return named(outputs[j]) + " and " + named(outputs[i]) + " are the same file";
+            if (same_file(file(outputs[j]), file(outputs[i]))) {
+                return named(outputs[j]) + " and " + named(outputs[i]) +
+                       (outputs[j].path == "-" && outputs[i].path == "-"
+                            ? " are both standard output"
+                            : " are the same file");
             }
         }
         for (const Named& in : inputs) {
-            if (same_file(outputs[i].path, in.path)) {
+            if (outputs[i].path != "-" && same_file(outputs[i].path, in.path)) {
                 return named(outputs[i]) + " would overwrite " + named(in);
             }
         }
@@ -156,7 +140,9 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                                     ? "give the soundings, or --line LINE.csv"
                                     : "give the soundings or --line LINE.csv, not both");
     }
-    const std::optional<ImageFormat> format = image_format_of(options.output);
+    // Standard output takes SVG, the picture that is text.
+    const std::optional<ImageFormat> format =
+        options.output == "-" ? ImageFormat::svg : image_format_of(options.output);
     if (!format) {
         return usage_error(
             err, "the output " + quoted_name(options.output) + " must end in .svg, .png or .pdf");
@@ -171,12 +157,17 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     for (const std::string& f : options.files) inputs.push_back({"the sounding", f});
     if (!options.line.empty()) inputs.push_back({"--line", options.line});
     if (std::string e = clash(output_names, inputs); !e.empty()) return usage_error(err, e);
+    // Before the work: an output that could never be written fails now.
+    std::vector<std::string> output_paths;
+    for (const Named& n : output_names) output_paths.push_back(n.path);
+    if (const std::string e = check_outputs(output_paths); !e.empty()) {
+        std::fprintf(err, "vescontour: cannot write %s; nothing written\n", e.c_str());
+        return 1;
+    }
 
     std::vector<Wanted> wanted;
     if (!options.line.empty()) {
-        std::string bytes;
-        if (!read_bytes(options.line, bytes, err)) return 1;
-        const LineFile line = parse_line_file(bytes);
+        const LineFile line = read_line_file(options.line);
         if (!line.error.empty()) {
             std::fprintf(err, "vescontour: %s: %s\n", shown_name(options.line).c_str(),
                          shown_text(line.error).c_str());
@@ -202,7 +193,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     load_contour_levels(levels);
     int status = 0;
     std::vector<Station> stations;
-    std::string unit, unit_from;  // the first usable sounding's unit of depth, and its file
+    std::string unit, unit_from;     // the first usable sounding's unit of depth, and its file
+    std::vector<std::string> units;  // every unit of depth, as first written
     for (const Wanted& w : wanted) {
         // Read as report reads it: its notes and its failure named the same way.
         Sounding s;
@@ -232,6 +224,10 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         // Soundings in other units are drawn as they are (the unit may be
         // spelt two ways), but the user is told.
         const std::string u = cp437_to_utf8(s.model.unit);
+        if (std::none_of(units.begin(), units.end(),
+                         [&](const std::string& v) { return unit_key(v) == unit_key(u); })) {
+            units.push_back(u);
+        }
         if (stations.empty()) {
             unit = u, unit_from = w.path;
         } else if (unit_key(u) != unit_key(unit)) {
@@ -276,6 +272,10 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                           ? "Resistivity section"
                           : "Resistivity section, " + fs::path(options.line).filename().string();
         style.unit = unit;
+        // The depth axis names every unit: the soundings are drawn each in its own.
+        for (std::size_t i = 0; units.size() > 1 && i < units.size(); ++i) {
+            style.depth_units += (i == 0 ? "" : ", ") + units[i];
+        }
         style.linear_depth = options.linear_depth;
         if (options.apparent) {
             style.title.replace(0, std::string("Resistivity section").size(),

@@ -4,9 +4,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "draw/picture.hpp"
 
@@ -35,6 +39,58 @@ std::string utf8_text(std::string_view bytes);
 // What draw_sounding paints, on 700 x 800 points from the origin.
 std::function<void(cairo_t*, double scale)> sounding_painter(const Sounding& s,
                                                              const ContourLevels& levels);
+// Throws what cairo's state says went wrong, if anything: std::bad_alloc
+// when it ran out of memory, std::runtime_error otherwise.
+void check(cairo_t* cr);
+void check(cairo_surface_t* surface);
+
+// A polyline of count vertices, at(i) the i-th, stroked in pieces of a
+// bounded number of vertices that overlap by one, so that no path grows with
+// the picture; cairo's state is checked after each.
+template <class At>
+void stroke_in_pieces(cairo_t* cr, std::size_t count, At at) {
+    constexpr std::size_t kPiece = 2048;
+    for (std::size_t from = 0; from < count; from += kPiece - 1) {
+        const std::size_t to = std::min(count, from + kPiece);
+        cairo_new_path(cr);
+        for (std::size_t i = from; i < to; ++i) {
+            const auto [x, y] = at(i);
+            cairo_line_to(cr, x, y);
+        }
+        cairo_stroke(cr);
+        check(cr);
+        if (to == count) break;
+    }
+}
+
+// A box of the picture, x0 < x1 and y0 < y1.
+struct Box {
+    double x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// The boxes placed so far, each in the buckets of a square grid that it
+// covers, so that a new box is checked against its neighbours only.
+class BoxIndex {
+  public:
+    explicit BoxIndex(double cell = 16) : cell_(cell) {}
+    void add(const Box& b);
+    bool overlaps(const Box& b) const;
+
+  private:
+    // A box covering more cells than this is kept aside, checked every time.
+    static constexpr std::int64_t kMostCells = 64;
+    // The cells b covers; false when it has no number or covers too many.
+    bool cells(const Box& b, std::int64_t& i0, std::int64_t& i1, std::int64_t& j0,
+               std::int64_t& j1) const;
+    static std::uint64_t key(std::int64_t i, std::int64_t j) {
+        return static_cast<std::uint64_t>(i) << 32 ^ static_cast<std::uint32_t>(j);
+    }
+
+    double cell_;
+    std::unordered_map<std::uint64_t, std::vector<Box>> buckets_;
+    std::vector<Box> large_;
+};
 
 struct Rgb {
     double r, g, b;

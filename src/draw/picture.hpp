@@ -45,9 +45,12 @@ std::string draw_sounding_with_curve(const Sounding& sounding, const ContourLeve
 
 struct SectionStyle {
     std::string title;
-    std::string unit;                  // of positions, elevations and depths
-    bool linear_depth = false;         // elevation - depth on a linear axis
-    bool numbered = false;             // the positions are the stations' numbers, of no unit
+    std::string unit;           // of positions, elevations and depths
+    bool linear_depth = false;  // elevation - depth on a linear axis
+    bool numbered = false;      // the positions are the stations' numbers, of no unit
+    // The soundings' units of depth as "M, FT" when they differ (each is drawn
+    // in its own), else empty.
+    std::string depth_units{};
     std::string depth_word = "depth";  // what the vertical axis holds ("AB/2": a pseudo-section)
 };
 
@@ -88,7 +91,7 @@ struct DrawFunctions {
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
-inline constexpr int kDrawVersion = 4;
+inline constexpr int kDrawVersion = 6;
 
 }  // namespace vc
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw/canvas.hpp"
+#include "draw/fitting.hpp"
 #include "draw/picture.hpp"
 
 namespace vc {
@@ -28,14 +29,14 @@ class Vertical {
             top_ground_ = std::max<double>(top_ground_, s.elevation);
             low_ground = std::min<double>(low_ground, s.elevation);
         }
-        const double deepest = grid.depth(grid.field.y.size() - 1);
+        const double deepest = grid.deepest;
         if (linear_) {
             hi_ = top_ground_;
             lo_ = low_ground - deepest;
             hi_ += (hi_ - lo_) * 0.02;
         } else {
             // Depth below the highest ground, t = E_max - y, on log axes.
-            hi_ = std::log10(static_cast<double>(grid.depth(0)));
+            hi_ = std::log10(static_cast<double>(grid.shallowest));
             lo_ = std::log10(top_ground_ - low_ground + deepest);
         }
     }
@@ -72,10 +73,7 @@ double nice_step(double span, int count) {
     return 10 * p;
 }
 
-struct Box {
-    double x0, y0, x1, y1;
-    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+using draw::Box;
 
 }  // namespace
 
@@ -93,12 +91,10 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
     auto ground = [&](double x) { return static_cast<double>(elevation_at(stations, x)); };
     auto py = [&](double x, double depth) { return std::max(kTop, vert.at(ground(x) - depth)); };
 
-    const std::vector<long double>& values = grid.field.value;
-    double vmin = *std::min_element(values.begin(), values.end());
-    double vmax = *std::max_element(values.begin(), values.end());
+    double vmin = static_cast<double>(grid.lowest);
+    double vmax = static_cast<double>(grid.highest);
     if (vmax - vmin < 1e-6) vmin -= 0.5, vmax += 0.5;
     auto colour_of = [&](double v) { return draw::viridis((v - vmin) / (vmax - vmin)); };
-    const std::string unit = draw::utf8_text(style.unit);
 
     return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double scale) {
         // The field, one pixel at a time; above the ground stays clear.
@@ -106,6 +102,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         const int h = static_cast<int>(std::ceil((kBottom - kTop) * scale));
         std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> fill(
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), cairo_surface_destroy);
+        draw::check(fill.get());
         cairo_surface_flush(fill.get());
         unsigned char* data = cairo_image_surface_get_data(fill.get());
         const int stride = cairo_image_surface_get_stride(fill.get());
@@ -134,6 +131,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_fill(cr);
         cairo_restore(cr);
+        draw::check(cr);
 
         cairo_save(cr);
         cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
@@ -151,20 +149,42 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         }
         cairo_set_dash(cr, nullptr, 0, 0);
 
-        // The contour lines, then their values where they fit.
+        // The contour lines, each stroked on its own in pieces of a bounded
+        // number of vertices (overlapping by one), so that no path grows with
+        // the section; then their values where they fit.
         cairo_set_source_rgba(cr, 0, 0, 0, 0.85);
         cairo_set_line_width(cr, 0.8);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_new_path(cr);
         for (const SectionLine& line : lines) {
-            for (const SectionPoint& p : line.points) {
-                cairo_line_to(cr, px(p.position), py(p.position, p.depth));
-            }
-            cairo_new_sub_path(cr);
+            const std::vector<SectionPoint>& pts = line.points;
+            draw::stroke_in_pieces(cr, pts.size(), [&](std::size_t i) {
+                return std::pair{px(pts[i].position), py(pts[i].position, pts[i].depth)};
+            });
         }
-        cairo_stroke(cr);
 
-        std::vector<Box> taken;
+        // A label stays below the ground and hides no other level's line: the
+        // field across its box passes no other level. On a linear axis the
+        // shallow lines crowd under the ground, and their labels would pile up
+        // there.
+        auto clear_of_other_lines = [&](const Box& b, double value) {
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (double fx : {0.0, 0.5, 1.0}) {
+                const double x =
+                    x0 + (b.x0 + (b.x1 - b.x0) * fx - kLeft) / (kRight - kLeft) * (x1 - x0);
+                for (double fy : {0.0, 0.5, 1.0}) {
+                    const double depth = ground(x) - vert.y_of(b.y0 + (b.y1 - b.y0) * fy);
+                    if (!(depth > 0)) return false;
+                    const double v = field_at(grid, x, std::log10(depth));
+                    lo = std::min(lo, v), hi = std::max(hi, v);
+                }
+            }
+            for (int k = 1; k <= levels.count; ++k) {
+                const double l = std::log10(static_cast<double>(levels.value[k]));
+                if (levels.value[k] != value && l > lo && l < hi) return false;
+            }
+            return true;
+        };
+        draw::BoxIndex taken;
         font(cr, 8);
         for (const SectionLine& line : lines) {
             std::vector<double> along{0};
@@ -190,16 +210,14 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                     const double cx = px(p.position), cy = py(p.position, p.depth);
                     const Box b{cx - tw / 2 - 2, cy - 6, cx + tw / 2 + 2, cy + 6};
                     if (b.y0 < kTop || b.y1 > kBottom || b.x0 < kLeft || b.x1 > kRight) continue;
-                    if (std::any_of(taken.begin(), taken.end(),
-                                    [&](const Box& t) { return t.overlaps(b); })) {
-                        continue;
-                    }
-                    taken.push_back(b);
+                    if (taken.overlaps(b) || !clear_of_other_lines(b, line.value)) continue;
+                    taken.add(b);
                     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
                     cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
                     cairo_fill(cr);
                     cairo_set_source_rgb(cr, 0, 0, 0);
                     text(cr, cx, cy, label, 0.5, 0.5);
+                    draw::check(cr);
                     break;
                 }
             }
@@ -211,19 +229,13 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         // fill's edge.
         cairo_set_source_rgb(cr, 0.45, 0.25, 0.05);
         cairo_set_line_width(cr, 2.5);
-        cairo_new_path(cr);
-        for (std::size_t i = 0; i < stations.size(); ++i) {
-            const double b = stations[i].position;
-            if (i > 0) {
-                const double a = stations[i - 1].position;
-                for (int k = 1; k < 64; ++k) {
-                    const double x = a + (b - a) * k / 64;
-                    cairo_line_to(cr, px(x), py(x, 0));
-                }
-            }
-            cairo_line_to(cr, px(b), py(b, 0));
-        }
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, 64 * (stations.size() - 1) + 1, [&](std::size_t i) {
+            const std::size_t s = std::min(i / 64, stations.size() - 2);
+            const double a = stations[s].position, b = stations[s + 1].position;
+            const double x = i % 64 == 0 ? stations[i / 64].position
+                                         : a + (b - a) * static_cast<double>(i % 64) / 64;
+            return std::pair{px(x), py(x, 0)};
+        });
         for (const Station& s : stations) {
             const double sx = px(s.position), sy = py(s.position, 0);
             cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
@@ -281,10 +293,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         font(cr, 11);
         bool flat = true;
         for (const Station& s : stations) flat = flat && s.elevation == stations[0].elevation;
-        const std::string axis = vert.linear() ? "elevation (" + unit + ")"
-                                 : flat        ? style.depth_word + " (" + unit + ")"
-                                               : "depth below the highest ground (" + unit + ")";
-        text(cr, 20, (kTop + kBottom) / 2, axis, 0.5, 0, -M_PI / 2);
+        text(cr, 20, (kTop + kBottom) / 2, draw::depth_axis_label(style, flat), 0.5, 0, -M_PI / 2);
         font(cr, 14, true);
         text(cr, kLeft, 16, draw::utf8_text(style.title), 0, 0);
 

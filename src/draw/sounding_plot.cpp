@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/cp437.hpp"
 #include "draw/canvas.hpp"
+#include "draw/fitting.hpp"
 #include "draw/picture.hpp"
 
 namespace vc {
@@ -30,10 +32,7 @@ LogAxis decades(double smallest, double largest, double a, double b) {
     return {lo, hi, a, b};
 }
 
-struct Box {
-    double x0, y0, x1, y1;
-    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+using draw::Box;
 
 void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
     // Decade lines and the 2 .. 9 ticks of each decade.
@@ -58,13 +57,18 @@ void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
             cairo_stroke(cr);
         }
     }
-    for (double d = y.lo; d <= y.hi; ++d) {
+    // The depth axis is fitted to the data: it may end at a 2 or 5 tick, which
+    // is labelled as the decades are.
+    for (double d = std::floor(y.lo + 1e-9); d <= y.hi; ++d) {
         for (int m = 1; m < 10; ++m) {
             const double v = std::pow(10.0, d) * m;
+            if (std::log10(v) < y.lo - 1e-9) continue;
             if (std::log10(v) > y.hi + 1e-9) break;
             const double py = y.at(v);
             cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-            if (m == 1) {
+            const bool end =
+                std::abs(std::log10(v) - y.lo) < 1e-9 || std::abs(std::log10(v) - y.hi) < 1e-9;
+            if (m == 1 || end) {
                 cairo_move_to(cr, kLeft, py);
                 cairo_line_to(cr, kRight, py);
                 cairo_stroke(cr);
@@ -160,13 +164,20 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
     if (rmax == 0) rmin = 1, rmax = 10;
     if (dmax == 0) dmin = 1, dmax = 10;
     const LogAxis x = decades(rmin, rmax, kLeft, kRight);
-    const LogAxis y = decades(dmin, dmax, kTop, kBottom);
+    const draw::LogRange depths = draw::fitted_log_range(dmin, dmax);
+    const LogAxis y{depths.lo, depths.hi, kTop, kBottom};
     const std::string unit = cp437_to_utf8(model.unit);
 
     return [=, &s, &levels, &model, &profile](cairo_t* cr, double) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         font(cr, 14, true);
         text(cr, kWidth / 2, 18, cp437_to_utf8(model.title), 0.5, 0);
+        if (const std::string warning = draw::plot_warning(s); !warning.empty()) {
+            cairo_set_source_rgb(cr, 0.75, 0.05, 0.05);
+            font(cr, 11, true);
+            text(cr, kWidth / 2, 38, warning, 0.5, 0);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+        }
 
         // The levels, faint, with their values above the frame.
         cairo_set_line_width(cr, 0.8);
@@ -204,6 +215,8 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
         // bottom; the last one goes on below the frame.
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
         cairo_set_line_width(cr, 2);
+        // Both lines are stroked in bounded pieces, as long as the file is.
+        std::vector<std::pair<double, double>> line;
         double top = kTop - 10;
         for (int i = 1; i <= n; ++i) {
             const double r = model.resistivity(i);
@@ -211,21 +224,22 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             const double px = x.at(r);
             const double d = model.bottom_depth(i);
             const double bottom = (i < n && d > 0) ? y.at(d) : kBottom + 10;
-            if (i == 1) cairo_move_to(cr, px, top);
-            cairo_line_to(cr, px, top);
-            cairo_line_to(cr, px, bottom);
+            if (i == 1) line.emplace_back(px, top);
+            line.emplace_back(px, top);
+            line.emplace_back(px, bottom);
             top = bottom;
         }
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
 
         // The profile through its points.
         cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
         cairo_set_line_width(cr, 1.5);
+        line.clear();
         for (int j = 1; j <= m; ++j) {
             if (!(profile.depth(j) > 0)) continue;
-            cairo_line_to(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)));
+            line.emplace_back(x.at(profile.resistivity(j)), y.at(profile.depth(j)));
         }
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
         for (int j = 1; j <= m; ++j) {
             if (!(profile.depth(j) > 0)) continue;
             marker(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)), 2.5, false);
@@ -234,7 +248,7 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
         // The picks, each with its depth beside it where there is room: to
         // the right, the left, above or below, else to the right regardless.
         // The profile in steps of a point, so that no label covers it.
-        std::vector<Box> taken;
+        draw::BoxIndex taken;
         for (int j = 2; j <= m; ++j) {
             if (!(profile.depth(j - 1) > 0)) continue;
             const double ax = x.at(profile.resistivity(j - 1)), ay = y.at(profile.depth(j - 1));
@@ -242,7 +256,7 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             const int steps = 1 + static_cast<int>(std::hypot(bx - ax, by - ay));
             for (int k = 0; k <= steps; ++k) {
                 const double cx = ax + (bx - ax) * k / steps, cy = ay + (by - ay) * k / steps;
-                taken.push_back({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
+                taken.add({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
             }
         }
         font(cr, 8);
@@ -255,7 +269,7 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             const double px = x.at(pick.value), py = y.at(pick.depth);
             cairo_set_source_rgb(cr, 0, 0, 0);
             marker(cr, px, py, 3.5, true);
-            taken.push_back({px - 3.5, py - 3.5, px + 3.5, py + 3.5});
+            taken.add({px - 3.5, py - 3.5, px + 3.5, py + 3.5});
         }
         for (int p = 1; p <= s.picks.count; ++p) {
             const Pick& pick = s.picks.pick(p);
@@ -275,13 +289,12 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             for (const Box& c : candidates) {
                 const bool inside =
                     c.x0 >= kLeft && c.x1 <= kRight && c.y0 >= kTop && c.y1 <= kBottom;
-                if (inside && std::none_of(taken.begin(), taken.end(),
-                                           [&](const Box& t) { return t.overlaps(c); })) {
+                if (inside && !taken.overlaps(c)) {
                     at = c;
                     break;
                 }
             }
-            taken.push_back(at);
+            taken.add(at);
             cairo_set_source_rgb(cr, 0, 0, 0);
             text(cr, at.x0, at.y0, label);
         }

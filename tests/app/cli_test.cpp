@@ -169,6 +169,13 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
         {{"--printer-timeout", "5s"}, "not '5s'", "vescontour"},
         {{"--colour"}, "unknown option '--colour'", "vescontour"},
         {{"print"}, "unexpected argument 'print'", "vescontour"},
+        // A mistyped command: the nearest, when it is close.
+        {{"reprot", "a.lyr"}, "no command 'reprot'; did you mean 'report'?", "vescontour"},
+        {{"pick", "a.lyr"}, "no command 'pick'; did you mean 'picks'?", "vescontour"},
+        {{"SECTOIN"}, "no command 'SECTOIN'; did you mean 'section'?", "vescontour"},
+        {{"chekc"}, "no command 'chekc'; did you mean 'check'?", "vescontour"},
+        {{"rep"}, "unexpected argument 'rep'", "vescontour"},
+        {{"--drive", "C=/x", "plto"}, "did you mean 'plot'?", "vescontour"},
         {{"--", "report", "a.lyr"}, "unexpected argument 'report'", "vescontour"},
         {{"report"}, "report needs at least one layer-model file", "vescontour report"},
         {{"report", "--colour", "a.lyr"}, "unknown option '--colour'", "vescontour report"},
@@ -178,7 +185,12 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
          "vescontour picks"},
         {{"picks", "--format"}, "--format needs a value", "vescontour picks"},
         {{"check"}, "check needs at least one layer-model file", "vescontour check"},
-        {{"plot", "-o", "x.svg"}, "plot needs one layer-model file", "vescontour plot"},
+        {{"plot", "-o", "x.svg"}, "plot needs a layer-model file", "vescontour plot"},
+        // What is missing first is said first: the file, then the picture.
+        {{"plot"}, "plot needs a layer-model file", "vescontour plot"},
+        {{"section"}, "section needs the layer-model files or --line", "vescontour section"},
+        {{"section", "a.lyr"}, "--output is required", "vescontour section"},
+        {{"section", "--line", "l.csv"}, "--output is required", "vescontour section"},
         {{"plot", "a.lyr", "b.lyr", "-o", "x.svg"},
          "unexpected argument 'b.lyr'",
          "vescontour plot"},
@@ -219,6 +231,15 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
         {{"plot", "a.lyr", "-o", "x.svg", "--data", "f.csv", "--mn2", "1"},
          "--mn2 is for curves without field data",
          "vescontour plot"},
+        // An output without a name is no output left out.
+        {{"section", "a.lyr", "-o", "x.svg", "--xyz", ""},
+         "--xyz needs a file name, not ''",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--geojson", ""},
+         "--geojson needs a file name, not ''",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", ""}, "-o needs a file name, not ''", "vescontour section"},
+        {{"plot", "a.lyr", "--output", ""}, "-o needs a file name, not ''", "vescontour plot"},
         // A name that would drive the terminal is shown escaped.
         {{"a\nb\x1b[2J"}, "unexpected argument 'a'$'\\n''b'$'\\033''[2J'", "vescontour"},
     };

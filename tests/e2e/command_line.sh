@@ -59,6 +59,9 @@ section a.lyr b.lyr -o d.svg --geojson d.svg|vescontour section
 section a.lyr b.lyr -o x.svg --geojson e --xyz e|vescontour section
 section a.lyr b.lyr -o x.svg --xyz b.lyr|vescontour section
 -- report a.lyr|vescontour
+reprot a.lyr|vescontour
+plot|vescontour plot
+section|vescontour section
 LINES
 
 # A name that would drive the terminal is shown escaped, on one line.

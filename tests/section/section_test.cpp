@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "core/numeric.hpp"
@@ -35,7 +37,7 @@ Sounded sounding(float position, const std::vector<float>& depths, const std::ve
 }
 
 // Every pick of every station is a vertex of a line of its level, on the
-// station's column, within a relative 1e-6 of its depth.
+// station's column, at the pick's depth bit for bit.
 void expect_picks_on_lines(const std::vector<Sounded>& line) {
     std::vector<Station> stations;
     for (const Sounded& s : line) stations.push_back(s.station);
@@ -50,8 +52,7 @@ void expect_picks_on_lines(const std::vector<Sounded>& line) {
             for (const SectionLine& l : lines) {
                 if (l.value != pick.value) continue;
                 for (const SectionPoint& p : l.points) {
-                    found = found || (p.position == s.station.position &&
-                                      std::fabs(p.depth - pick.depth) <= 1e-6L * pick.depth);
+                    found = found || (p.position == s.station.position && p.depth == pick.depth);
                 }
             }
             EXPECT_TRUE(found) << "the pick of " << pick.value << " at " << pick.depth
@@ -83,30 +84,190 @@ TEST(Section, PicksAtAProfilePointThatOnlyTouchesTheLevel) {
     });
 }
 
-TEST(Section, RowsHoldEveryProfileDepthAndStationColumnsTheirOwnValues) {
-    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {100, 10, 1000}).station,
-                                           sounding(5, {3, 12, 40}, {7, 70, 7}).station};
-    const SectionGrid grid = build_section_grid(stations, {4, 0.1L});
-    const RectGrid& f = grid.field;
-    ASSERT_EQ(f.x.size(), 5u);  // the two stations and three columns between
-    EXPECT_EQ(f.x.front(), 0.0L);
-    EXPECT_EQ(f.x.back(), 5.0L);
-    for (std::size_t c : {std::size_t{0}, f.x.size() - 1}) {
-        const Station& s = stations[c == 0 ? 0 : 1];
-        for (std::size_t j = 0; j < s.depth.size(); ++j) {
-            const auto row =
-                std::find(grid.station_depth.begin(), grid.station_depth.end(), s.depth[j]) -
-                grid.station_depth.begin();
-            ASSERT_LT(static_cast<std::size_t>(row), f.y.size()) << s.depth[j];
-            EXPECT_EQ(f.y[row], log10_of(s.depth[j]));
-            EXPECT_EQ(grid.depth(row), s.depth[j]);
-            EXPECT_EQ(f.at(row, c), log10_of(s.resistivity[j]));
-            EXPECT_EQ(grid.resistivity(row, c), s.resistivity[j]);
+TEST(Section, EveryPickIsAVertexOnLinesOfManyStationsWithTheirOwnDepths) {
+    // Forty stations of three to eight layers, depths and resistivities drawn
+    // from a fixed sequence, so that rows of one station fall anywhere
+    // between another's.
+    std::uint32_t seed = 12345;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<Sounded> line;
+    for (int s = 0; s < 40; ++s) {
+        const int layers = 3 + static_cast<int>(next(0, 6));
+        std::vector<float> depths, res;
+        float d = next(0.5f, 3);
+        for (int i = 0; i < layers; ++i) {
+            depths.push_back(d);
+            d *= next(1.3f, 4);
+            res.push_back(std::pow(10.0f, next(0, 3.5f)));
+        }
+        line.push_back(sounding(static_cast<float>(s * 7 + (s % 3)), depths, res));
+    }
+    expect_picks_on_lines(line);
+}
+
+TEST(Section, ALineCrossingEveryStationIsOneLineThroughEveryPick) {
+    // 10 ohm-m over 1000 ohm-m, the interface deeper from station to station:
+    // level 100 crosses each column once, and the pieces of the panels join.
+    std::vector<Sounded> line;
+    for (int s = 0; s < 6; ++s) {
+        line.push_back(
+            sounding(static_cast<float>(10 * s), {2.0f + s, 10.0f + 3 * s, 80}, {10, 1000, 1000}));
+    }
+    std::vector<Station> stations;
+    for (const Sounded& s : line) stations.push_back(s.station);
+    ContourLevels levels;
+    load_contour_levels(levels);
+    std::vector<SectionLine> of_100;
+    for (SectionLine& l : contour_section(build_section_grid(stations), levels)) {
+        if (l.value == 100) of_100.push_back(std::move(l));
+    }
+    ASSERT_EQ(of_100.size(), 1u);
+    const std::vector<SectionPoint>& pts = of_100[0].points;
+    EXPECT_EQ(std::min(pts.front().position, pts.back().position), 0.0L);
+    EXPECT_EQ(std::max(pts.front().position, pts.back().position), 50.0L);
+    for (const Sounded& s : line) {
+        for (const Pick& pick : s.picks) {
+            if (pick.value != 100) continue;
+            EXPECT_EQ(std::count_if(pts.begin(), pts.end(),
+                                    [&](const SectionPoint& p) {
+                                        return p.position == s.station.position &&
+                                               p.depth == pick.depth;
+                                    }),
+                      1);
         }
     }
-    for (std::size_t r = 1; r < f.y.size(); ++r) {
-        EXPECT_LT(f.y[r - 1], f.y[r]);
-        EXPECT_LE(f.y[r] - f.y[r - 1], 0.1L + 1e-15L);
+}
+
+TEST(Section, ALineAlongAStationsColumnComesOutOnce) {
+    // The middle station is 100 ohm-m all the way down, its neighbours less:
+    // level 100 lies along its column, which both its panels share.
+    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {10, 20, 30}).station,
+                                           sounding(5, {3, 12, 40}, {100, 100, 100}).station,
+                                           sounding(9, {1, 8, 60}, {30, 20, 10}).station};
+    ContourLevels levels;
+    load_contour_levels(levels);
+    std::vector<SectionLine> of_100;
+    for (SectionLine& l : contour_section(build_section_grid(stations), levels)) {
+        if (l.value == 100) of_100.push_back(std::move(l));
+    }
+    ASSERT_EQ(of_100.size(), 1u);
+    for (const SectionPoint& p : of_100[0].points) EXPECT_EQ(p.position, 5.0L);
+}
+
+TEST(Section, AStretchAlongAStationsColumnIsDrawnOnceWhereTheLineGoesOnIntoBothPanels) {
+    // The middle station's profile starts at 100 ohm-m below the others'
+    // first depth: held above its first point, level 100 runs down its column
+    // from the top, then leaves it into both panels.
+    const std::vector<Station> stations = {sounding(0, {1, 10, 50}, {10, 20, 300}).station,
+                                           sounding(5, {4, 12, 40}, {100, 300, 1000}).station,
+                                           sounding(9, {1, 8, 60}, {30, 20, 500}).station};
+    ContourLevels levels;
+    load_contour_levels(levels);
+    const SectionGrid grid = build_section_grid(stations);
+    // Every stretch of a level-100 line along the middle column, as depths,
+    // and the lines that touch the column.
+    std::vector<std::pair<long double, long double>> along;
+    int touching = 0;
+    for (const SectionLine& l : contour_section(grid, levels)) {
+        if (l.value != 100) continue;
+        for (std::size_t i = 0; i + 1 < l.points.size(); ++i) {
+            const SectionPoint &a = l.points[i], &b = l.points[i + 1];
+            if (a.position == 5 && b.position == 5) along.push_back(std::minmax(a.depth, b.depth));
+        }
+        touching += std::any_of(l.points.begin(), l.points.end(),
+                                [](const SectionPoint& p) { return p.position == 5; });
+    }
+    ASSERT_FALSE(along.empty());
+    std::sort(along.begin(), along.end());
+    EXPECT_EQ(along.front().first, grid.shallowest);            // from the section's top
+    EXPECT_EQ(along.back().second, stations[1].depth.front());  // to the station's first point
+    for (std::size_t i = 1; i < along.size(); ++i) {
+        EXPECT_EQ(along[i - 1].second, along[i].first) << "a stretch drawn twice, or a gap";
+    }
+    EXPECT_EQ(touching, 2);  // one on into each panel
+}
+
+TEST(Section, EachPanelsRowsHoldItsTwoStationsDepthsAndItsStationColumnsTheirOwnValues) {
+    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {100, 10, 1000}).station,
+                                           sounding(5, {3, 12, 40}, {7, 70, 7}).station,
+                                           sounding(9, {30, 60, 900}, {5, 50, 500}).station};
+    const SectionGrid grid = build_section_grid(stations, {4, 0.1L});
+    ASSERT_EQ(grid.panels.size(), 2u);
+    EXPECT_EQ(grid.shallowest, stations[0].depth.front());
+    EXPECT_EQ(grid.deepest, stations[2].depth.back());
+    for (const SectionPanel& panel : grid.panels) {
+        const RectGrid& f = panel.field;
+        ASSERT_EQ(f.x.size(), 5u);  // the two stations and three columns between
+        EXPECT_EQ(f.x.front(), stations[panel.left].position);
+        EXPECT_EQ(f.x.back(), stations[panel.left + 1].position);
+        // Every panel runs from the section's shallowest depth to its deepest.
+        EXPECT_EQ(panel.depth(0), grid.shallowest);
+        EXPECT_EQ(panel.depth(f.y.size() - 1), grid.deepest);
+        for (std::size_t c : {std::size_t{0}, f.x.size() - 1}) {
+            const Station& s = stations[panel.left + (c == 0 ? 0 : 1)];
+            for (std::size_t j = 0; j < s.depth.size(); ++j) {
+                const auto row =
+                    std::find(panel.station_depth.begin(), panel.station_depth.end(), s.depth[j]) -
+                    panel.station_depth.begin();
+                ASSERT_LT(static_cast<std::size_t>(row), f.y.size()) << s.depth[j];
+                EXPECT_EQ(f.y[row], log10_of(s.depth[j]));
+                EXPECT_EQ(panel.depth(row), s.depth[j]);
+                EXPECT_EQ(f.at(row, c), log10_of(s.resistivity[j]));
+            }
+        }
+        // Nothing but its own two stations' depths, the ends and fill rows.
+        for (std::size_t r = 0; r < f.y.size(); ++r) {
+            const float d = panel.station_depth[r];
+            if (d == 0.0f || d == grid.shallowest || d == grid.deepest) continue;
+            const auto has = [&](const Station& s) {
+                return std::find(s.depth.begin(), s.depth.end(), d) != s.depth.end();
+            };
+            EXPECT_TRUE(has(stations[panel.left]) || has(stations[panel.left + 1])) << d;
+        }
+        for (std::size_t r = 1; r < f.y.size(); ++r) {
+            EXPECT_LT(f.y[r - 1], f.y[r]);
+            EXPECT_LE(f.y[r] - f.y[r - 1], 0.1L + 1e-15L);
+        }
+    }
+}
+
+TEST(Section, EveryNodeOfThePanelsOnceWithTheStationsOwnPointsAmongThem) {
+    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {100, 10, 1000}).station,
+                                           sounding(5, {3, 12, 40}, {7, 70, 7}).station,
+                                           sounding(9, {30, 60, 900}, {5, 50, 500}).station};
+    const SectionGrid grid = build_section_grid(stations, {4, 0.1L});
+    std::vector<std::pair<long double, long double>> seen;
+    std::vector<SectionNode> nodes;
+    for_each_node(grid, [&](const SectionNode& n) {
+        seen.emplace_back(n.position, n.depth);
+        nodes.push_back(n);
+    });
+    // Column after column, each from the shallowest row down.
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i - 1].first < seen[i].first ||
+                    (seen[i - 1].first == seen[i].first && seen[i - 1].second < seen[i].second))
+            << i;
+    }
+    // The panels' nodes, less the rows a station's column shares with its
+    // other panel.
+    std::size_t total = 0, shared = 0;
+    for (const SectionPanel& p : grid.panels) total += p.field.value.size();
+    const std::vector<long double>&a = grid.panels[0].field.y, &b = grid.panels[1].field.y;
+    for (long double z : a) shared += std::binary_search(b.begin(), b.end(), z);
+    EXPECT_EQ(nodes.size(), total - shared);
+    for (const Station& s : stations) {
+        for (std::size_t j = 0; j < s.depth.size(); ++j) {
+            EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(),
+                                    [&](const SectionNode& n) {
+                                        return n.position == s.position && n.depth == s.depth[j] &&
+                                               n.resistivity == s.resistivity[j];
+                                    }),
+                      1)
+                << s.position << " " << s.depth[j];
+        }
     }
 }
 
