@@ -173,24 +173,24 @@ std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& lev
         // its bottom; the first from the left edge, the last to the right.
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
         cairo_set_line_width(cr, 2);
+        std::vector<std::pair<double, double>> stairs;
         double from = f.left - 10;
         for (int i = 1; i <= n; ++i) {
             const double r = model.resistivity(i);
             if (!(r > 0)) break;
             const double d = model.bottom_depth(i);
             const double to = (i < n && d > 0) ? f.px(d) : f.right() + 10;
-            if (i == 1) cairo_move_to(cr, from, f.py(r));
-            cairo_line_to(cr, from, f.py(r));
-            cairo_line_to(cr, to, f.py(r));
+            stairs.push_back({from, f.py(r)});
+            stairs.push_back({to, f.py(r)});
             from = to;
         }
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, stairs.size(), [&](std::size_t i) { return stairs[i]; });
         // The model's curve.
         cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
         cairo_set_line_width(cr, 1.8);
-        for (std::size_t i = 0; i < c.spacing.size(); ++i)
-            cairo_line_to(cr, f.px(c.spacing[i]), f.py(c.rhoa[i]));
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, c.spacing.size(), [&](std::size_t i) {
+            return std::pair<double, double>{f.px(c.spacing[i]), f.py(c.rhoa[i])};
+        });
         // The data with their error bars.
         cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
         cairo_set_line_width(cr, 1);
