@@ -149,6 +149,15 @@ double image_cosine(double r, double depth) {
     return 1.0 / std::sqrt(1.0 + t * t);
 }
 
+// exp(-x) for x from 0 up. Below 2^-10 its series to x^5, whose remainder
+// (under x^6 / 720, 1.2e-21) is far below a rounding: many of a wide curve's
+// abscissae lie there, and the series costs a fifth of the library's exp.
+double decay(double x) {
+    if (x < 0x1p-10)
+        return 1.0 - x * (1.0 - x * (0.5 - x * (1.0 / 6.0 - x * (1.0 / 24.0 - x * (1.0 / 120.0)))));
+    return std::exp(-x);
+}
+
 // K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D) at kLanes abscissae at
 // once (their chains of layers wait on nothing of each other's). With
 // e = exp(-2 lambda h) and t = (1 - e) / (1 + e) each step of the transform is
@@ -190,7 +199,7 @@ void kernel(const EarthLayers& earth, const std::vector<double>& inverse, const 
     }
     for (std::size_t i = bottom; i-- > 1;) {
         for (int q = 0; q < kLanes; ++q) {
-            e[q] = std::exp(-2.0 * lambda[q] * h[i]);
+            e[q] = decay(2.0 * lambda[q] * h[i]);
             whole[q] *= e[q];
         }
         bool rescale = false;
@@ -214,7 +223,7 @@ void kernel(const EarthLayers& earth, const std::vector<double>& inverse, const 
             out[q] = 0.0;
             continue;
         }
-        const double top = std::exp(-2.0 * lambda[q] * h[0]);
+        const double top = decay(2.0 * lambda[q] * h[0]);
         out[q] = (num[q] - rho[0] * den[q]) * (2.0 * top) /
                      (den[q] * (1.0 + top) + num[q] * inverse[0] * (1.0 - top)) -
                  (rho[n - 1] - rho[0]) * (whole[q] * top);
