@@ -31,6 +31,7 @@ NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          nlohmann-json3-dev:/usr/include/nlohmann/json.hpp \
          pkgconf:/usr/bin/pkg-config libcairo2-dev:/usr/include/cairo/cairo.h \
          libcsv-dev:/usr/include/csv.h \
+         libeigen3-dev:/usr/include/eigen3/Eigen/Dense \
          fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 # and what the tests need besides: the terminal for the end-to-end tests, a
 # locale with a decimal comma, python3 to read the picks and pictures back.

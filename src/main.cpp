@@ -9,6 +9,7 @@
 #include "app/check.hpp"
 #include "app/cli.hpp"
 #include "app/interactive_command.hpp"
+#include "app/invert_command.hpp"
 #include "app/picks_command.hpp"
 #include "app/plot_command.hpp"
 #include "app/report_command.hpp"
@@ -50,6 +51,8 @@ int run(int argc, char** argv) {
             return vc::run_plot(line.plot, stderr);
         case Command::Section:
             return vc::run_section(line.section, stderr);
+        case Command::Invert:
+            return vc::run_invert(line.invert, stderr);
         case Command::Interactive:
             break;
     }

@@ -120,7 +120,8 @@ constexpr const char* kFooter =
     "run; report and picks, 0 when every file was read, 1 when one failed; check, 0 when "
     "nothing was said, 1 otherwise; plot, 0 when the picture was written, 1 otherwise; "
     "section, 0 when every station was drawn, 1 when one was left out or nothing could be "
-    "drawn or written; 2 for a usage error.";
+    "drawn or written; invert, 0 when the model was written, 1 otherwise; 2 for a usage "
+    "error.";
 
 constexpr const char* kBatchFailures =
     "A file that fails is named on standard error with its error number and the run "
@@ -253,6 +254,53 @@ class Parser {
         section->add_option("--depth-axis", depth_axis_, described("log (the default) or linear"))
             ->option_text("log|linear");
         add_files(section, line_.section.files, "the soundings, in order along the line", false);
+
+        CLI::App* invert = command(
+            CommandLine::Command::Invert, "invert", "a layered model fitted to field data",
+            "Fits a layered model to the sounding curve of FIELD.csv (the field-data CSV of "
+            "curve --data) by damped least squares in the logarithms of the resistivities "
+            "and thicknesses, from several starting models, and writes it to MODEL.lyr "
+            "(CR LF, 9 significant digits, the last layer's depth twice the last boundary). "
+            "Readings without an error are taken at 3 %. The fit (layers, chi2, RMS percent, "
+            "iterations) is written on standard error. With --ranges, the models whose "
+            "total chi2 is at most the best's plus the 90 % point of the chi-square "
+            "distribution for the free parameters are explored (at least 1,000, with a fixed "
+            "seed) and RANGES.json gets each layer's ranges and each pick's depth band.\n\n"
+            "Exit status: 0 when the files were written, 1 when the data or the fit failed "
+            "or a file could not be written (nothing is written then), 2 for a usage error.");
+        invert
+            ->add_option("-o,--output", line_.invert.output,
+                         described("the model file to write (required)"))
+            ->option_text("MODEL.lyr")
+            ->required();
+        formatter_->needed_options[invert] = " -o MODEL.lyr";
+        invert
+            ->add_option("--layers", line_.invert.layers,
+                         described("the number of layers, 2 to 12; default the fewest with "
+                                   "chi2 at most 1, else the best up to 8"))
+            ->option_text("N");
+        invert->add_flag("--smooth", line_.invert.smooth,
+                         described("30 layers growing downward, only resistivities free, "
+                                   "smoothed until chi2 is 1"));
+        invert
+            ->add_option("--fix", line_.invert.fixes,
+                         described("hold a resistivity or thickness: rho2=15, h1=1.5 "
+                                   "(repeatable)"))
+            ->option_text("PARAM=VALUE")
+            ->allow_extra_args(false);
+        invert
+            ->add_option("--title", line_.invert.title,
+                         described("the model's title; default the data file's name"))
+            ->option_text("TEXT");
+        invert->add_option("--unit", line_.invert.unit, described("the unit of depths; default M"))
+            ->option_text("UNIT");
+        invert
+            ->add_option("--ranges", line_.invert.ranges,
+                         described("also write the equivalent models' ranges as JSON"))
+            ->option_text("RANGES.json");
+        formatter_->needed.insert(
+            invert->add_option("FILE", invert_file_, "the field data (CSV)")->type_name(""));
+        files_of_[invert] = &invert_files_;
     }
 
     ParseResult parse(const std::vector<std::string>& args) {
@@ -381,6 +429,12 @@ class Parser {
                 if (plot_files_.size() != 1) return "plot needs one layer-model file";
                 line_.plot.file = plot_files_.front();
                 break;
+            case C::Invert:
+                if (!invert_file_.empty())
+                    invert_files_.insert(invert_files_.begin(), invert_file_);
+                if (invert_files_.size() != 1) return "invert needs one field-data file";
+                line_.invert.file = invert_files_.front();
+                break;
             case C::Section:
                 if (line_.section.files.empty() && line_.section.line.empty()) {
                     return "section needs the layer-model files or --line LINE.csv";
@@ -417,6 +471,8 @@ class Parser {
     std::string depth_axis_ = "log";
     std::string plot_file_;
     std::vector<std::string> plot_files_;  // plot_file_, and those after "--"
+    std::string invert_file_;
+    std::vector<std::string> invert_files_;
 };
 
 }  // namespace

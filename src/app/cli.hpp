@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/invert_command.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
 
@@ -17,7 +18,7 @@ struct DriveMapping {
 enum class PicksFormat { Csv, Json };
 
 struct CommandLine {
-    enum class Command { Interactive, Report, Picks, Check, Plot, Section, Help, Version };
+    enum class Command { Interactive, Report, Picks, Check, Plot, Section, Invert, Help, Version };
     Command command = Command::Interactive;
 
     // The interactive program.
@@ -29,6 +30,7 @@ struct CommandLine {
     PicksFormat picks_format = PicksFormat::Csv;
     PlotOptions plot;
     SectionOptions section;
+    InvertOptions invert;
 };
 
 // The parsed command line, or a one-line message naming what is wrong.

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
+#include "app/invert_command.hpp"
+#include "core/sounding.hpp"
+#include "forward/response.hpp"
+#include "host/file_table.hpp"
+#include "host/temp_dir.hpp"
+#include "slurp.hpp"
+
+namespace vc {
+namespace {
+
+namespace fs = std::filesystem;
+using vc::test::read_all;
+using vc::test::TempDir;
+using vc::testing::slurp;
+
+// A field-data file of n spacings (six a decade from 1) of a four-layer model
+// with 3 % noise, without errors.
+std::string field_csv(int n = 24) {
+    const EarthLayers truth{{50, 10, 60, 500}, {1.5, 6, 20}};
+    std::vector<Electrodes> spreads;
+    const double steps[] = {1.0, 1.47, 2.15, 3.16, 4.64, 6.81};
+    for (int i = 0; i < n; ++i) spreads.push_back({steps[i % 6] * std::pow(10.0, i / 6), 0.0});
+    const std::vector<double> rhoa = apparent_resistivity(truth, spreads);
+    std::mt19937_64 rng(3);
+    std::normal_distribution<double> noise(0.0, 0.03);
+    std::string csv = "ab2,rhoa\n";
+    for (int i = 0; i < n; ++i) {
+        csv += std::to_string(spreads[i].ab2) + "," + std::to_string(rhoa[i] * (1 + noise(rng))) +
+               "\n";
+    }
+    return csv;
+}
+
+class Invert : public ::testing::Test {
+  protected:
+    int run(const InvertOptions& o) {
+        std::FILE* err = std::tmpfile();
+        const int status = run_invert(o, err);
+        said_ = slurp(err);
+        std::fclose(err);
+        return status;
+    }
+
+    TempDir dir_;
+    std::string said_;
+};
+
+TEST_F(Invert, WritesAModelTheReportReads) {
+    InvertOptions o;
+    o.file = dir_.file("S4.CSV", field_csv());
+    o.output = dir_ / "S4.LYR";
+    o.layers = 4;
+    ASSERT_EQ(run(o), 0) << said_;
+    EXPECT_NE(said_.find("S4.CSV: no errors given; 3 % assumed"), std::string::npos) << said_;
+    EXPECT_NE(said_.find("4 layers, chi2 "), std::string::npos) << said_;
+    const std::string bytes = read_all(o.output);
+    EXPECT_EQ(bytes.rfind("S4.CSV\r\nM\r\n4\r\n", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.find('\n', bytes.find("\r\n4\r\n") + 5) - 1,
+              bytes.find('\r', bytes.find("\r\n4\r\n") + 5));
+    FileTable files;
+    files.open_host(1, o.output);
+    ContourLevels levels;
+    load_contour_levels(levels);
+    Sounding s;
+    process_sounding(files, 1, levels, s);
+    EXPECT_EQ(s.model.layer_count, 4);
+    EXPECT_GT(s.picks.count, 0);
+    // The last depth is twice the last boundary.
+    EXPECT_FLOAT_EQ(s.model.bottom_depth(4), 2 * s.model.bottom_depth(3));
+}
+
+TEST_F(Invert, WritesTheRangesBesideTheModel) {
+    InvertOptions o;
+    o.file = dir_.file("S4.CSV", field_csv());
+    o.output = dir_ / "S4.LYR";
+    o.ranges = dir_ / "S4.json";
+    o.layers = 4;
+    o.title = "STATION 4, LINE 1";
+    o.unit = "FT";
+    ASSERT_EQ(run(o), 0) << said_;
+    EXPECT_EQ(read_all(o.output).rfind("\"STATION 4, LINE 1\"\r\nFT\r\n4\r\n", 0), 0u);
+    const nlohmann::json doc = nlohmann::json::parse(read_all(o.ranges));
+    EXPECT_GE(doc["models"].get<int>(), 1000);
+    EXPECT_NE(said_.find(std::to_string(doc["models"].get<int>()) + " models accepted"),
+              std::string::npos)
+        << said_;
+    EXPECT_GT(doc["chi2_limit"].get<double>(), doc["chi2_best"].get<double>());
+    ASSERT_EQ(doc["layers"].size(), 4u);
+    for (const auto& l : doc["layers"]) {
+        EXPECT_LE(l["rho"][0].get<double>(), l["rho"][1].get<double>());
+        EXPECT_LE(l["rho"][1].get<double>(), l["rho"][2].get<double>());
+    }
+    EXPECT_TRUE(doc["layers"][3]["thickness"].is_null());
+    ASSERT_FALSE(doc["picks"].empty());
+    for (const auto& p : doc["picks"]) {
+        EXPECT_GE(p["crossing"].get<int>(), 1);
+        EXPECT_LE(p["depth"][0].get<double>(), p["depth"][1].get<double>());
+        EXPECT_LE(p["depth"][1].get<double>(), p["depth"][2].get<double>());
+        EXPECT_GT(p["share"].get<double>(), 0.0);
+    }
+    EXPECT_FALSE(doc["envelope"].empty());
+}
+
+TEST_F(Invert, NamesEveryFailureAndWritesNothing) {
+    struct Case {
+        const char* what;
+        std::string data;
+        std::function<void(InvertOptions&)> set;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"too few readings", field_csv(6), [](InvertOptions& o) { o.layers = 4; }, 1,
+         "6 readings are too few for 7 free parameters"},
+        {"a bad --fix", field_csv(), [](InvertOptions& o) { o.fixes = {"rho=3"}; }, 2,
+         "--fix wants rhoK=VALUE or hK=VALUE"},
+        {"a fix beyond the layers", field_csv(),
+         [](InvertOptions& o) {
+             o.layers = 3;
+             o.fixes = {"h3=2"};
+         },
+         1, "--fix h3: the model has 2 thicknesses"},
+        {"data that do not parse", "ab2,volts\n1,2\n", [](InvertOptions&) {}, 1, "D.CSV: "},
+        {"no readings", "ab2,rhoa\n", [](InvertOptions&) {}, 1, "D.CSV: "},
+        {"layers out of range", field_csv(), [](InvertOptions& o) { o.layers = 13; }, 2,
+         "--layers wants 2 to 12, not 13"},
+        {"smooth and fix", field_csv(),
+         [](InvertOptions& o) {
+             o.smooth = true;
+             o.fixes = {"h1=2"};
+         },
+         2, "not --smooth"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        InvertOptions o;
+        o.file = dir.file("D.CSV", c.data);
+        o.output = dir.file("D.LYR", "old");
+        o.ranges = dir / "D.json";
+        c.set(o);
+        EXPECT_EQ(run(o), c.status) << c.what << ": " << said_;
+        EXPECT_NE(said_.find(c.said), std::string::npos) << c.what << ": " << said_;
+        EXPECT_EQ(read_all(o.output), "old") << c.what;
+        EXPECT_FALSE(fs::exists(o.ranges)) << c.what;
+    }
+    InvertOptions missing;
+    missing.file = dir_ / "NONE.CSV";
+    missing.output = dir_ / "NONE.LYR";
+    EXPECT_EQ(run(missing), 1);
+    EXPECT_NE(said_.find("NONE.CSV"), std::string::npos) << said_;
+    EXPECT_FALSE(fs::exists(missing.output));
+}
+
+TEST_F(Invert, SmoothFitsToChi2One) {
+    InvertOptions o;
+    o.file = dir_.file("S.CSV", field_csv());
+    o.output = dir_ / "S.LYR";
+    o.smooth = true;
+    ASSERT_EQ(run(o), 0) << said_;
+    const std::size_t at = said_.find("30 layers, chi2 ");
+    ASSERT_NE(at, std::string::npos) << said_;
+    EXPECT_NEAR(std::stod(said_.substr(at + 16)), 1.0, 0.05) << said_;
+}
+
+}  // namespace
+}  // namespace vc
