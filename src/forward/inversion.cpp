@@ -151,14 +151,20 @@ class Residuals {
     }
     VectorXd of(const Layout& layout, const VectorXd& x) const { return of(layout.earth(x)); }
 
-    MatrixXd jacobian(const Layout& layout, const VectorXd& x) const {
-        constexpr double kStep = 1e-5;
+    // Forward differences from the residuals r at x where the iteration
+    // only needs a direction; central ones where the curvature itself is used.
+    MatrixXd jacobian(const Layout& layout, const VectorXd& x, const VectorXd* r = nullptr) const {
         MatrixXd j(static_cast<Eigen::Index>(data_.rhoa.size()), layout.free_count());
         for (int c = 0; c < layout.free_count(); ++c) {
             VectorXd up = x, down = x;
-            up[c] += kStep;
-            down[c] -= kStep;
-            j.col(c) = (of(layout, up) - of(layout, down)) / (2 * kStep);
+            if (r) {
+                up[c] += 1e-6;
+                j.col(c) = (of(layout, up) - *r) / 1e-6;
+            } else {
+                up[c] += 1e-5;
+                down[c] -= 1e-5;
+                j.col(c) = (of(layout, up) - of(layout, down)) / 2e-5;
+            }
         }
         return j;
     }
@@ -188,7 +194,7 @@ Minimum damped_least_squares(const Residuals& res, const Layout& layout, VectorX
     int it = 0;
     for (; it < most; ++it) {
         const VectorXd r = res.of(layout, x);
-        const MatrixXd j = res.jacobian(layout, x);
+        const MatrixXd j = res.jacobian(layout, x, &r);
         MatrixXd a = j.transpose() * j;
         VectorXd g = j.transpose() * r;
         if (penalty.size()) {
@@ -319,6 +325,48 @@ std::vector<Pick> picks_of(const EarthLayers& earth, const ContourLevels& levels
         out.clear();
     }
     return out;
+}
+
+// The far ends of the region along each free parameter of layout: the
+// parameter stepped away from x0 (by step, then twice as far each time), the
+// others fitted again, for as long as the fit stays within limit (a profile
+// of the misfit). The chains of the sampler start there, so that they reach
+// the ends of a long valley of equivalent models.
+std::vector<VectorXd> region_ends(const SoundingData& data, const Layout& layout,
+                                  std::span<const FixedParameter> fixes, const VectorXd& x0,
+                                  const MatrixXd& covariance, double width, double limit) {
+    const Residuals res(data);
+    const int n = layout.layers();
+    std::vector<VectorXd> ends;
+    for (int j = 0; j < layout.free_count(); ++j) {
+        const int k = layout.index(j);
+        const bool rho = k < n;
+        const double step =
+            std::clamp(std::sqrt(width * std::max(covariance(j, j), 0.0)), 0.05, 1.0);
+        for (const double sign : {-1.0, 1.0}) {
+            VectorXd x = x0;
+            std::optional<VectorXd> last;
+            double move = step;
+            for (int t = 0; t < 6; ++t, move *= 2) {
+                const double value = x[j] + sign * move;
+                if (value < layout.lower(j) || value > layout.upper(j)) break;
+                std::vector<FixedParameter> held(fixes.begin(), fixes.end());
+                held.push_back({rho ? FixedParameter::Kind::resistivity
+                                    : FixedParameter::Kind::thickness,
+                                rho ? k + 1 : k - n + 1, std::exp(value)});
+                const Layout sub(data, n, held);
+                std::vector<double> full = layout.full(x);
+                full[k] = value;
+                const Minimum m =
+                    damped_least_squares(res, sub, sub.free_of(full), MatrixXd(), 0.0, 8);
+                if (m.x2 > limit) break;
+                x = layout.free_of(sub.full(m.x));
+                last = x;
+            }
+            if (last) ends.push_back(*last);
+        }
+    }
+    return ends;
 }
 
 }  // namespace
@@ -541,7 +589,7 @@ Ranges explore_ranges(const SoundingData& data, const Fit& best,
     std::normal_distribution<double> normal;
     std::uniform_real_distribution<double> uniform;
     constexpr int kStepsOut = 8;
-    constexpr int kBurnIn = 200, kThin = 2;
+    constexpr int kBurnIn = 25, kThin = 2;
 
     ContourLevels levels;
     load_contour_levels(levels);
@@ -612,63 +660,79 @@ Ranges explore_ranges(const SoundingData& data, const Fit& best,
     };
     take(best.earth);
 
+    // One chain from the best and one from each end of the region along a
+    // parameter, each with a short burn-in, the accepted models shared out
+    // among them; the ends themselves are models of the region too.
+    std::vector<VectorXd> starts = {x0};
+    for (const VectorXd& end :
+         region_ends(data, layout, fixes, x0, s * s.transpose(), width, out.chi2_limit)) {
+        starts.push_back(end);
+        const EarthLayers e = layout.earth(end);
+        take(e);
+        take_picks(e);
+        ++out.models;
+    }
     // The moves take the shape of the states visited so far, after 50, 100,
     // 200, ... steps: a thin layer's valley is long and bent, and the
     // curvature at the best sees only where it starts.
-    VectorXd x = x0;
     MatrixXd shape = s;
     double w = std::sqrt(width);
     std::vector<VectorXd> visited;
-    int next_shape = 50;
-    const int steps = kBurnIn + kThin * options.models;
-    for (int step = 0; step < steps; ++step) {
-        if (step == next_shape) {
-            next_shape *= 2;
-            MatrixXd states(p, static_cast<Eigen::Index>(visited.size()));
-            for (std::size_t v = 0; v < visited.size(); ++v) {
-                states.col(static_cast<Eigen::Index>(v)) = visited[v];
+    int next_shape = 50, moves = 0;
+    const int chains = static_cast<int>(starts.size());
+    for (int c = 0; c < chains; ++c) {
+        VectorXd x = starts[c];
+        const int keep = options.models / chains + (c < options.models % chains ? 1 : 0);
+        const int burn_in = c == 0 ? 4 * kBurnIn : kBurnIn;
+        for (int step = 0; step < burn_in + kThin * keep; ++step, ++moves) {
+            if (moves == next_shape) {
+                next_shape *= 2;
+                MatrixXd states(p, static_cast<Eigen::Index>(visited.size()));
+                for (std::size_t v = 0; v < visited.size(); ++v) {
+                    states.col(static_cast<Eigen::Index>(v)) = visited[v];
+                }
+                const MatrixXd centred = states.colwise() - states.rowwise().mean();
+                Eigen::SelfAdjointEigenSolver<MatrixXd> spread(
+                    centred * centred.transpose() / static_cast<double>(visited.size()));
+                const double least = std::max(spread.eigenvalues().maxCoeff() * 1e-8, 1e-12);
+                shape = spread.eigenvectors() *
+                        spread.eigenvalues().cwiseMax(least).cwiseSqrt().asDiagonal();
+                w = std::sqrt(p + 2.0);  // the half-chord of a uniform ball in these units
             }
-            const MatrixXd centred = states.colwise() - states.rowwise().mean();
-            Eigen::SelfAdjointEigenSolver<MatrixXd> spread(centred * centred.transpose() /
-                                                           static_cast<double>(visited.size()));
-            const double least = std::max(spread.eigenvalues().maxCoeff() * 1e-8, 1e-12);
-            shape = spread.eigenvectors() *
-                    spread.eigenvalues().cwiseMax(least).cwiseSqrt().asDiagonal();
-            w = std::sqrt(p + 2.0);  // the half-chord of a uniform ball in these units
-        }
-        // A random direction, or every other move a principal axis, so that
-        // the chain runs out along the long axes of the region.
-        VectorXd e(p);
-        if (step % 2 == 0) {
-            for (int k = 0; k < p; ++k) e[k] = normal(rng);
-            e.normalize();
-        } else {
-            e = VectorXd::Unit(p, static_cast<Eigen::Index>(uniform(rng) * p) % p);
-        }
-        const VectorXd dir = shape * e;
-        // Slice sampling of the uniform density on the chord: stepping out,
-        // then shrinking toward the current point.
-        double left = -w * uniform(rng), right = left + w;
-        int out_left = static_cast<int>(uniform(rng) * kStepsOut);
-        int out_right = kStepsOut - 1 - out_left;
-        while (out_left-- > 0 && inside(x + left * dir)) left -= w;
-        while (out_right-- > 0 && inside(x + right * dir)) right += w;
-        for (;;) {
-            const double t = left + uniform(rng) * (right - left);
-            const VectorXd trial = x + t * dir;
-            if (inside(trial)) {
-                x = trial;
-                break;
+            // A random direction, or every other move a principal axis, so
+            // that the chain runs out along the long axes of the region.
+            VectorXd e(p);
+            if (step % 2 == 0) {
+                for (int k = 0; k < p; ++k) e[k] = normal(rng);
+                e.normalize();
+            } else {
+                e = VectorXd::Unit(p, static_cast<Eigen::Index>(uniform(rng) * p) % p);
             }
-            (t < 0 ? left : right) = t;
-            if (right - left < 1e-12) break;
-        }
-        visited.push_back(x);
-        if (step >= kBurnIn && (step - kBurnIn) % kThin == kThin - 1) {
-            const EarthLayers e = layout.earth(x);
-            take(e);
-            take_picks(e);
-            ++out.models;
+            const VectorXd dir = shape * e;
+            // Slice sampling of the uniform density on the chord: stepping
+            // out, then shrinking toward the current point.
+            double left = -w * uniform(rng), right = left + w;
+            int out_left = static_cast<int>(uniform(rng) * kStepsOut);
+            int out_right = kStepsOut - 1 - out_left;
+            while (out_left-- > 0 && inside(x + left * dir)) left -= w;
+            while (out_right-- > 0 && inside(x + right * dir)) right += w;
+            for (;;) {
+                const double t = left + uniform(rng) * (right - left);
+                const VectorXd trial = x + t * dir;
+                if (inside(trial)) {
+                    x = trial;
+                    break;
+                }
+                (t < 0 ? left : right) = t;
+                if (right - left < 1e-12) break;
+            }
+            visited.push_back(x);
+            if (step >= burn_in && (step - burn_in) % kThin == kThin - 1) {
+                const EarthLayers m = layout.earth(x);
+                take(m);
+                take_picks(m);
+                ++out.models;
+            }
         }
     }
 

@@ -191,7 +191,7 @@ TEST(ExploreRanges, HoldsTheTrueModelAndItsPicksNineTimesInTen) {
             options.seed = seed + 1;
             const Ranges r = explore_ranges(data, fit, {}, options);
             ++soundings;
-            ASSERT_EQ(r.models, 300);
+            ASSERT_GE(r.models, 300);
             ASSERT_EQ(r.layers.size(), truth.resistivity.size());
             EXPECT_NEAR(r.chi2_limit - r.chi2_best, chi_square_quantile(0.9, 2 * n - 1), 1e-9);
             bool in = true;
