@@ -33,6 +33,7 @@ namespace {
 // tanh(x) rounds to 1 from x = 19.1 on: a layer that deep in lambda h hides
 // everything below it, and the transform may start there as at a half-space.
 constexpr double kDeep = 20.0;
+constexpr double kTop = 25.0;
 
 // Below this MN/2 to AB/2 the potentials' difference gives way to the
 // integral of the ideal curve (6 Gauss-Legendre points: exact to rounding
@@ -77,31 +78,70 @@ void check_spread(const Electrodes& s) {
                                     std::to_string(s.ab2));
 }
 
-// K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D).
-double kernel(const EarthLayers& earth, double depth, double lambda) {
+// K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D) at kLanes abscissae at
+// once (their chains of layers wait on nothing of each other's). With
+// e = exp(-2 lambda h) and t = (1 - e) / (1 + e) each step of the transform is
+//   T_i = (T (1 + e) + rho_i (1 - e)) / ((1 + e) + T (1 - e) / rho_i),
+// carried as T = N / M without a division per layer (N and M are above 0,
+// and are scaled back where M leaves 1e-150 .. 1e150).
+constexpr int kLanes = 4;
+
+void kernel(const EarthLayers& earth, const std::vector<double>& inverse, double depth,
+            const double* lambda, double* out) {
     const std::vector<double>& rho = earth.resistivity;
     const std::vector<double>& h = earth.thickness;
     const std::size_t n = rho.size();
-    if (n == 1) return 0.0;
+    // So deep in the first layer, what lies below changes T_1 by less than
+    // 2 exp(-2 kTop) of itself (4e-22), and exp(-2 lambda D) is smaller still.
+    bool any = false;
+    for (int q = 0; q < kLanes && n > 1; ++q) any = any || lambda[q] * h[0] < kTop;
+    if (!any) {
+        for (int q = 0; q < kLanes; ++q) out[q] = 0.0;
+        return;
+    }
+    // Below a layer that deep in lambda h for every lane, nothing counts.
+    double smallest = lambda[0];
+    for (int q = 1; q < kLanes; ++q) smallest = std::min(smallest, lambda[q]);
     std::size_t bottom = n - 1;
     for (std::size_t i = 1; i + 1 < n; ++i) {
-        if (lambda * h[i] >= kDeep) {
+        if (smallest * h[i] >= kDeep) {
             bottom = i;
             break;
         }
     }
-    double below = rho[bottom];
-    for (std::size_t i = bottom; i-- > 1;) {
-        const double e = std::exp(-2.0 * lambda * h[i]);
-        const double t = (1.0 - e) / (1.0 + e);
-        below = (below + rho[i] * t) / (1.0 + below * t / rho[i]);
+    double num[kLanes], den[kLanes], e[kLanes];
+    for (int q = 0; q < kLanes; ++q) {
+        num[q] = rho[bottom];
+        den[q] = 1.0;
     }
-    // The top layer: T_1 - rho_1 = (T_2 - rho_1) (1 - t) / (1 + T_2 t / rho_1),
-    // with 1 - t = 2 e / (1 + e), which keeps its digits where T_1 nears rho_1.
-    const double e = std::exp(-2.0 * lambda * h[0]);
-    const double t = (1.0 - e) / (1.0 + e);
-    return (below - rho[0]) * (2.0 * e / (1.0 + e)) / (1.0 + below * t / rho[0]) -
-           (rho[n - 1] - rho[0]) * std::exp(-2.0 * lambda * depth);
+    for (std::size_t i = bottom; i-- > 1;) {
+        for (int q = 0; q < kLanes; ++q) e[q] = std::exp(-2.0 * lambda[q] * h[i]);
+        bool rescale = false;
+        for (int q = 0; q < kLanes; ++q) {
+            const double next_num = num[q] * (1.0 + e[q]) + den[q] * rho[i] * (1.0 - e[q]);
+            den[q] = den[q] * (1.0 + e[q]) + num[q] * inverse[i] * (1.0 - e[q]);
+            num[q] = next_num;
+            rescale = rescale || den[q] > 1e150 || den[q] < 1e-150;
+        }
+        if (rescale) {
+            for (int q = 0; q < kLanes; ++q) {
+                num[q] /= den[q];
+                den[q] = 1.0;
+            }
+        }
+    }
+    // The top layer: T_1 - rho_1 = (T_2 - rho_1) 2 e / ((1 + e) + T_2 (1 - e) / rho_1),
+    // which keeps its digits where T_1 nears rho_1.
+    for (int q = 0; q < kLanes; ++q) {
+        if (lambda[q] * h[0] >= kTop) {
+            out[q] = 0.0;
+            continue;
+        }
+        const double top = std::exp(-2.0 * lambda[q] * h[0]);
+        out[q] = (num[q] - rho[0] * den[q]) * (2.0 * top) /
+                     (den[q] * (1.0 + top) + num[q] * inverse[0] * (1.0 - top)) -
+                 (rho[n - 1] - rho[0]) * std::exp(-2.0 * lambda[q] * depth);
+    }
 }
 
 // The filter's base at index k, also beyond its ends on the same geometric steps.
@@ -113,12 +153,38 @@ double base_at(long k) {
     return kKey201[k].base;
 }
 
+// The weights as the sums use them: w0_j, and base_j w1_j.
+struct Weights {
+    std::array<double, kKey201Length> j0, base_j1;
+    Weights() {
+        for (int j = 0; j < kKey201Length; ++j) {
+            j0[j] = kKey201[j].j0;
+            base_j1[j] = kKey201[j].base * kKey201[j].j1;
+        }
+    }
+};
+const Weights kWeights;
+const double* const kJ0 = kWeights.j0.data();
+const double* const kBaseJ1 = kWeights.base_j1.data();
+
+// sum_j k_j w_j over the filter, in four running sums (the additions of one
+// would wait on each other).
+double dot(const double* k, const double* w) {
+    double a[4] = {0.0, 0.0, 0.0, 0.0};
+    int j = 0;
+    for (; j + 4 <= kKey201Length; j += 4)
+        for (int q = 0; q < 4; ++q) a[q] += k[j + q] * w[j + q];
+    for (; j < kKey201Length; ++j) a[0] += k[j] * w[j];
+    return (a[0] + a[1]) + (a[2] + a[3]);
+}
+
 // One distance at which the sums are wanted.
 struct Distance {
     double r = 0.0;
-    std::size_t index = 0;  // its place in the spreads' order
-    double steps = 0.0;     // log(r) in filter steps
-    long lag = 0;           // whole steps from its class's first distance
+    std::size_t index = 0;   // its place in the spreads' order
+    double steps = 0.0;      // log(r) in filter steps
+    long lag = 0;            // whole steps from its class's first distance
+    bool potential = false;  // S0 wanted, else S1
     double s0 = 0.0;
     double s1 = 0.0;
 };
@@ -129,6 +195,8 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
     double depth = 0.0;
     for (double h : earth.thickness) depth += h;
     const double c = earth.resistivity.back() - earth.resistivity.front();
+    std::vector<double> inverse;
+    for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
     for (Distance& d : distances) d.steps = std::log(d.r) / kKey201Step;
     auto fraction = [](double steps) {
         double f = steps - std::floor(steps);
@@ -138,6 +206,7 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
         return fraction(a.steps) < fraction(b.steps);
     });
     std::vector<double> k_values;
+    std::vector<double> lambdas;
     for (std::size_t first = 0; first < distances.size();) {
         const double f0 = fraction(distances[first].steps);
         std::size_t end = first;
@@ -153,17 +222,23 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
         // lambda_j at distance d = base_(j - lag) / r_first: indices -hi .. 200 - lo.
         const double r0 = distances[first].r;
         const long k_first = -hi;
-        k_values.resize(static_cast<std::size_t>(kKey201Length + hi - lo));
-        for (std::size_t k = 0; k < k_values.size(); ++k)
-            k_values[k] = kernel(earth, depth, base_at(k_first + static_cast<long>(k)) / r0);
+        const std::size_t count = static_cast<std::size_t>(kKey201Length + hi - lo);
+        const std::size_t padded = (count + kLanes - 1) / kLanes * kLanes;
+        lambdas.resize(padded);
+        k_values.resize(padded);
+        for (std::size_t k = 0; k < padded; ++k)
+            lambdas[k] = base_at(k_first + static_cast<long>(std::min(k, count - 1))) / r0;
+        for (std::size_t k = 0; k < padded; k += kLanes)
+            kernel(earth, inverse, depth, lambdas.data() + k, k_values.data() + k);
         for (std::size_t m = first; m < end; ++m) {
             Distance& d = distances[m];
-            const double* kv = k_values.data() + (hi - d.lag);
             double s0 = 0.0;
             double s1 = 0.0;
-            for (int j = 0; j < kKey201Length; ++j) {
-                s0 += kv[j] * kKey201[j].j0;
-                s1 += kv[j] * (kKey201[j].base * kKey201[j].j1);
+            const double* kv = k_values.data() + (hi - d.lag);
+            if (d.potential) {
+                s0 = dot(kv, kJ0);
+            } else {
+                s1 = dot(kv, kBaseJ1);
             }
             const double q = d.r * d.r + 4.0 * depth * depth;
             d.s0 = c * d.r / std::sqrt(q) + s0;
@@ -203,15 +278,21 @@ std::vector<double> apparent_resistivity(const EarthLayers& earth,
 
     // The distances each spread needs, in the order of the spreads.
     std::vector<Distance> distances;
-    auto need = [&](double r) { distances.push_back({r, distances.size()}); };
+    auto need = [&](double r, bool potential) {
+        Distance d;
+        d.r = r;
+        d.index = distances.size();
+        d.potential = potential;
+        distances.push_back(d);
+    };
     for (const Electrodes& s : spreads) {
         if (s.mn2 == 0.0) {
-            need(s.ab2);
+            need(s.ab2, false);
         } else if (s.mn2 >= kSmallGap * s.ab2) {
-            need(s.ab2 - s.mn2);
-            need(s.ab2 + s.mn2);
+            need(s.ab2 - s.mn2, true);
+            need(s.ab2 + s.mn2, true);
         } else {
-            for (double x : kGaussNodes) need(s.ab2 + s.mn2 * x);
+            for (double x : kGaussNodes) need(s.ab2 + s.mn2 * x, false);
         }
     }
     filter_sums(earth, distances);
