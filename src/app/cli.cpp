@@ -257,7 +257,7 @@ class Parser {
 
         CLI::App* invert = command(
             CommandLine::Command::Invert, "invert", "a layered model fitted to field data",
-            "Fits a layered model to the sounding curve of FIELD.csv (the field-data CSV of "
+            "Fits a layered model to the sounding curve of FILE (the field-data CSV of "
             "curve --data) by damped least squares in the logarithms of the resistivities "
             "and thicknesses, from several starting models, and writes it to MODEL.lyr "
             "(CR LF, 9 significant digits, the last layer's depth twice the last boundary). "

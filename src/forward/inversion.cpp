@@ -346,21 +346,39 @@ std::vector<VectorXd> region_ends(const SoundingData& data, const Layout& layout
         for (const double sign : {-1.0, 1.0}) {
             VectorXd x = x0;
             std::optional<VectorXd> last;
-            double move = step;
-            for (int t = 0; t < 6; ++t, move *= 2) {
-                const double value = x[j] + sign * move;
-                if (value < layout.lower(j) || value > layout.upper(j)) break;
+            // The others fitted with parameter j at value, from x; nothing
+            // where the fit leaves the region.
+            auto held_at = [&](double value) -> std::optional<VectorXd> {
                 std::vector<FixedParameter> held(fixes.begin(), fixes.end());
-                held.push_back({rho ? FixedParameter::Kind::resistivity
-                                    : FixedParameter::Kind::thickness,
-                                rho ? k + 1 : k - n + 1, std::exp(value)});
+                held.push_back(
+                    {rho ? FixedParameter::Kind::resistivity : FixedParameter::Kind::thickness,
+                     rho ? k + 1 : k - n + 1, std::exp(value)});
                 const Layout sub(data, n, held);
                 std::vector<double> full = layout.full(x);
                 full[k] = value;
                 const Minimum m =
                     damped_least_squares(res, sub, sub.free_of(full), MatrixXd(), 0.0, 8);
-                if (m.x2 > limit) break;
-                x = layout.free_of(sub.full(m.x));
+                if (m.x2 > limit) return std::nullopt;
+                return layout.free_of(sub.full(m.x));
+            };
+            double move = step;
+            bool left_region = false;
+            for (int t = 0; t < 6 && !left_region; ++t, move *= 2) {
+                double value = x[j] + sign * move;
+                if (value < layout.lower(j) || value > layout.upper(j)) {
+                    value = sign < 0 ? layout.lower(j) : layout.upper(j);
+                    left_region = true;  // the bound ends the sweep
+                }
+                std::optional<VectorXd> next = held_at(value);
+                // Past the edge: halve the move back toward it, three times.
+                for (int b = 0; !next && b < 3; ++b) {
+                    left_region = true;
+                    move /= 2;
+                    value = x[j] + sign * move;
+                    next = held_at(value);
+                }
+                if (!next) break;
+                x = *next;
                 last = x;
             }
             if (last) ends.push_back(*last);
@@ -692,8 +710,8 @@ Ranges explore_ranges(const SoundingData& data, const Fit& best,
                     states.col(static_cast<Eigen::Index>(v)) = visited[v];
                 }
                 const MatrixXd centred = states.colwise() - states.rowwise().mean();
-                Eigen::SelfAdjointEigenSolver<MatrixXd> spread(
-                    centred * centred.transpose() / static_cast<double>(visited.size()));
+                Eigen::SelfAdjointEigenSolver<MatrixXd> spread(centred * centred.transpose() /
+                                                               static_cast<double>(visited.size()));
                 const double least = std::max(spread.eigenvalues().maxCoeff() * 1e-8, 1e-12);
                 shape = spread.eigenvectors() *
                         spread.eigenvalues().cwiseMax(least).cwiseSqrt().asDiagonal();

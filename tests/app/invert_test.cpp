@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "app/cli.hpp"
 #include "app/invert_command.hpp"
 #include "core/sounding.hpp"
 #include "forward/response.hpp"
@@ -21,20 +22,21 @@ using vc::test::read_all;
 using vc::test::TempDir;
 using vc::testing::slurp;
 
-// A field-data file of n spacings (six a decade from 1) of a four-layer model
-// with 3 % noise, without errors.
+// A field-data file of n spacings (from 1, each 1.45 times the one before:
+// three steps of the response's filter, so that the curve is quick) of a
+// four-layer model with 3 % noise, without errors.
 std::string field_csv(int n = 24) {
     const EarthLayers truth{{50, 10, 60, 500}, {1.5, 6, 20}};
     std::vector<Electrodes> spreads;
-    const double steps[] = {1.0, 1.47, 2.15, 3.16, 4.64, 6.81};
-    for (int i = 0; i < n; ++i) spreads.push_back({steps[i % 6] * std::pow(10.0, i / 6), 0.0});
+    for (int i = 0; i < n; ++i) spreads.push_back({std::exp(3 * 0.124 * i), 0.0});
     const std::vector<double> rhoa = apparent_resistivity(truth, spreads);
     std::mt19937_64 rng(3);
     std::normal_distribution<double> noise(0.0, 0.03);
     std::string csv = "ab2,rhoa\n";
     for (int i = 0; i < n; ++i) {
-        csv += std::to_string(spreads[i].ab2) + "," + std::to_string(rhoa[i] * (1 + noise(rng))) +
-               "\n";
+        char row[64];
+        std::snprintf(row, sizeof row, "%.17g,%.17g\n", spreads[i].ab2, rhoa[i] * (1 + noise(rng)));
+        csv += row;
     }
     return csv;
 }
@@ -168,6 +170,68 @@ TEST_F(Invert, SmoothFitsToChi2One) {
     const std::size_t at = said_.find("30 layers, chi2 ");
     ASSERT_NE(at, std::string::npos) << said_;
     EXPECT_NEAR(std::stod(said_.substr(at + 16)), 1.0, 0.05) << said_;
+}
+
+}  // namespace
+}  // namespace vc
+
+namespace vc {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(InvertCommandLine, TakesEveryOption) {
+    const ParseResult r = parse_command_line({"invert", "d.csv", "-o", "m.lyr", "--layers", "4",
+                                              "--fix", "rho2=15", "--fix", "h1=1.5", "--title",
+                                              "S 4", "--unit", "FT", "--ranges", "r.json"});
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.line.command, CommandLine::Command::Invert);
+    const InvertOptions& o = r.line.invert;
+    EXPECT_EQ(o.file, "d.csv");
+    EXPECT_EQ(o.output, "m.lyr");
+    EXPECT_EQ(o.layers, 4);
+    EXPECT_EQ(o.fixes, (std::vector<std::string>{"rho2=15", "h1=1.5"}));
+    EXPECT_EQ(o.title, "S 4");
+    EXPECT_EQ(o.unit, "FT");
+    EXPECT_EQ(o.ranges, "r.json");
+    EXPECT_FALSE(o.smooth);
+    const ParseResult d = parse_command_line({"invert", "--smooth", "-o", "m.lyr", "--", "-d.csv"});
+    ASSERT_EQ(d.error, "");
+    EXPECT_TRUE(d.line.invert.smooth);
+    EXPECT_EQ(d.line.invert.file, "-d.csv");
+    EXPECT_EQ(d.line.invert.unit, "M");
+    EXPECT_EQ(d.line.invert.layers, 0);
+}
+
+TEST(InvertCommandLine, HelpFitsAndBadLinesAreNamed) {
+    const std::string help = parse_command_line({"invert", "-h"}).help;
+    EXPECT_NE(help.find("Usage: vescontour invert [OPTIONS] FILE -o MODEL.lyr\n"),
+              std::string::npos)
+        << help;
+    for (const char* word : {"--layers N", "--smooth", "--fix PARAM=VALUE", "--title TEXT",
+                             "--unit UNIT", "--ranges RANGES.json"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    EXPECT_NE(parse_command_line({"-h"}).help.find("invert"), std::string::npos);
+    for (const Args& args : {Args{"invert", "-h"}, Args{"-h"}}) {
+        const std::string text = parse_command_line(args).help;
+        for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            EXPECT_LE(end - at, 80u) << text.substr(at, end - at);
+        }
+    }
+    const std::pair<Args, const char*> bad[] = {
+        {{"invert", "-o", "m.lyr"}, "invert needs one field-data file"},
+        {{"invert", "a.csv", "b.csv", "-o", "m.lyr"}, "unexpected argument 'b.csv'"},
+        {{"invert", "a.csv"}, "--output is required"},
+        {{"invert", "a.csv", "-o", "m.lyr", "--layers", "four"}, "--layers"},
+    };
+    for (const auto& [args, message] : bad) {
+        const ParseResult r = parse_command_line(args);
+        EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
+        EXPECT_EQ(r.usage, "vescontour invert") << r.error;
+    }
 }
 
 }  // namespace
