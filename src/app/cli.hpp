@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/curve_command.hpp"
 #include "app/invert_command.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
@@ -18,7 +19,18 @@ struct DriveMapping {
 enum class PicksFormat { Csv, Json };
 
 struct CommandLine {
-    enum class Command { Interactive, Report, Picks, Check, Plot, Section, Invert, Help, Version };
+    enum class Command {
+        Interactive,
+        Report,
+        Picks,
+        Check,
+        Plot,
+        Section,
+        Curve,
+        Invert,
+        Help,
+        Version
+    };
     Command command = Command::Interactive;
 
     // The interactive program.
@@ -29,8 +41,10 @@ struct CommandLine {
     std::vector<std::string> files;  // report, picks, check
     PicksFormat picks_format = PicksFormat::Csv;
     PlotOptions plot;
+    PlotCurveOptions plot_curve;
     SectionOptions section;
     InvertOptions invert;
+    CurveOptions curve;
 };
 
 // The parsed command line, or a one-line message naming what is wrong.

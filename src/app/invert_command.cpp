@@ -7,11 +7,10 @@
 
 #include "app/cli.hpp"
 #include "app/field_data.hpp"
+#include "app/sounding_curve.hpp"
 #include "core/cp437.hpp"
-#include "core/error.hpp"
 #include "core/text.hpp"
 #include "forward/inversion.hpp"
-#include "host/file_table.hpp"
 #include "host/output_files.hpp"
 
 namespace vc {
@@ -23,25 +22,6 @@ constexpr double kAssumedError = 0.03;
 int usage_error(std::FILE* err, const std::string& error) {
     std::fputs(usage_error_text("vescontour invert", "invert: " + error).c_str(), err);
     return 2;
-}
-
-// The whole file at path, or nothing with the failure named on err.
-std::optional<std::string> read_bytes(const std::string& path, std::FILE* err) {
-    FileTable files;
-    std::string bytes;
-    try {
-        files.open_host(1, path);
-        ByteSource* in = files.file(1);
-        while (const std::optional<std::uint8_t> b = in->peek()) {
-            bytes += static_cast<char>(*b);
-            in->advance();
-        }
-        return bytes;
-    } catch (const RunTimeError& e) {
-        std::fprintf(err, "vescontour: %s: %s (error %d)\n", shown_name(path).c_str(),
-                     std::string(error_text(e.number())).c_str(), e.number());
-        return std::nullopt;
-    }
 }
 
 // UTF-8 text in the PC character set of the model file: each character as its
@@ -179,13 +159,8 @@ int run_invert(const InvertOptions& options, std::FILE* err) {
     }
 
     const std::string shown = shown_name(options.file);
-    const std::optional<std::string> bytes = read_bytes(options.file, err);
-    if (!bytes) return 1;
-    const FieldData field = parse_field_data(*bytes);
-    if (!field.error.empty()) {
-        std::fprintf(err, "vescontour: %s: %s\n", shown.c_str(), shown_text(field.error).c_str());
-        return 1;
-    }
+    FieldData field;
+    if (!read_field_data_file(options.file, field, err)) return 1;
     SoundingData data;
     std::size_t assumed = 0;
     for (const FieldReading& r : field.readings) {

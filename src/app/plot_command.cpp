@@ -55,7 +55,8 @@ int draw_and_write(const std::string& path, const Sounding& s, ImageFormat forma
 
 }  // namespace
 
-int run_plot(const PlotOptions& options, std::FILE* err) {
+int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions& curve) {
+    (void)curve;
     const std::optional<ImageFormat> format = image_format_of(options.output);
     if (!format) {
         return usage_error(

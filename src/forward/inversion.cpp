@@ -289,7 +289,7 @@ void check_data(const SoundingData& data, int free) {
 Fit fit_of(const SoundingData& data, const Layout& layout, const Minimum& m) {
     Fit f;
     f.earth = layout.earth(m.x);
-    f.misfit = misfit_of(data, f.earth);
+    f.misfit = weighted_misfit(data, f.earth);
     f.iterations = m.iterations;
     return f;
 }
@@ -421,7 +421,7 @@ FixedParameter parse_fixed_parameter(const std::string& text) {
     return f;
 }
 
-Misfit misfit_of(const SoundingData& data, const EarthLayers& earth) {
+WeightedMisfit weighted_misfit(const SoundingData& data, const EarthLayers& earth) {
     const std::vector<double> f = apparent_resistivity(earth, data.spreads);
     double chi = 0.0, rel = 0.0;
     for (std::size_t i = 0; i < f.size(); ++i) {

@@ -40,15 +40,15 @@ FixedParameter parse_fixed_parameter(const std::string& text);
 
 // Misfit of a curve against the data: chi2 the mean of ((model - data) /
 // (error data))^2, rms_percent 100 sqrt(mean(((model - data) / data)^2)).
-struct Misfit {
+struct WeightedMisfit {
     double chi2 = 0.0;
     double rms_percent = 0.0;
 };
-Misfit misfit_of(const SoundingData& data, const EarthLayers& earth);
+WeightedMisfit weighted_misfit(const SoundingData& data, const EarthLayers& earth);
 
 struct Fit {
     EarthLayers earth;
-    Misfit misfit;
+    WeightedMisfit misfit;
     int iterations = 0;      // of the run that gave the model
     double roughness = 0.0;  // smooth fits: the weight of the roughness penalty
 };

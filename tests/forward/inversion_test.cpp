@@ -72,7 +72,7 @@ TEST(FitLayers, ReachesTheNoiseOnEverySyntheticSounding) {
         const SoundingData data = synthetic(truth, 100 + k);
         const Fit fit = fit_layers(data, static_cast<int>(truth.resistivity.size()));
         EXPECT_LE(fit.misfit.chi2, 1.5) << "case " << k;
-        EXPECT_LE(fit.misfit.chi2, misfit_of(data, truth).chi2 + 1e-6) << "case " << k;
+        EXPECT_LE(fit.misfit.chi2, weighted_misfit(data, truth).chi2 + 1e-6) << "case " << k;
         const Fit automatic = fit_layer_count(data);
         EXPECT_LE(automatic.misfit.chi2, 1.5) << "case " << k;
     }
