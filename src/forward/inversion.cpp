@@ -224,7 +224,7 @@ Minimum damped_least_squares(const Residuals& res, const Layout& layout, VectorX
                 phi = trial_phi;
                 x2 = trial_x2;
                 lambda = std::max(lambda / 3, 1e-7);
-                moved = gain > 1e-9 * (1 + phi);
+                moved = gain > 1e-4 * (1 + phi);
                 break;
             }
             lambda *= 4;
@@ -441,46 +441,127 @@ std::vector<double> bottom_depths(const EarthLayers& earth) {
     return d;
 }
 
-Fit fit_layers(const SoundingData& data, int layers, std::span<const FixedParameter> fixes) {
-    if (layers < 2 || layers > 12) {
-        throw InversionError("the layers must be 2 to 12, not " + std::to_string(layers));
+namespace {
+
+// The starts from a fit of one layer fewer: each of its layers split in two
+// (the upper half more resistive, then the lower), the half-space under a new
+// layer as thick as the depth of its top.
+std::vector<std::vector<double>> split_starts(const EarthLayers& fewer) {
+    std::vector<std::vector<double>> starts;
+    const std::size_t n = fewer.resistivity.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        for (const double c : {2.0, 0.5}) {
+            EarthLayers e;
+            for (std::size_t k = 0; k < n; ++k) {
+                const double rho = fewer.resistivity[k];
+                if (k != i) {
+                    e.resistivity.push_back(rho);
+                    if (k + 1 < n) e.thickness.push_back(fewer.thickness[k]);
+                    continue;
+                }
+                e.resistivity.push_back(rho * c);
+                e.resistivity.push_back(rho / c);
+                if (k + 1 < n) {
+                    e.thickness.push_back(fewer.thickness[k] / 2);
+                    e.thickness.push_back(fewer.thickness[k] / 2);
+                } else {
+                    double depth = 0.0;
+                    for (const double h : fewer.thickness) depth += h;
+                    e.thickness.push_back(depth > 0 ? depth : 1.0);
+                }
+            }
+            std::vector<double> theta;
+            for (const double v : e.resistivity) theta.push_back(std::log(v));
+            for (const double v : e.thickness) theta.push_back(std::log(v));
+            starts.push_back(std::move(theta));
+        }
     }
+    return starts;
+}
+
+// The fixes that a model of n layers has.
+std::vector<FixedParameter> fixes_within(std::span<const FixedParameter> fixes, int n) {
+    std::vector<FixedParameter> out;
+    for (const FixedParameter& f : fixes) {
+        const bool rho = f.kind == FixedParameter::Kind::resistivity;
+        if (f.layer <= (rho ? n : n - 1)) out.push_back(f);
+    }
+    return out;
+}
+
+// The best of n layers from the starts of the data and, where given, of a fit
+// of n - 1 layers: every start iterated a little, the three best of them to
+// the end.
+Fit fit_from(const SoundingData& data, int layers, std::span<const FixedParameter> fixes,
+             const EarthLayers* fewer) {
     const Layout layout(data, layers, fixes);
     check_data(data, layout.free_count());
     const Residuals res(data);
-    Minimum best;
-    best.objective = std::numeric_limits<double>::infinity();
-    // Several starts, so that no local minimum decides: the depths shifted
-    // and the contrasts of the curve as they are and stretched.
+    // The depths shifted and the contrasts of the curve as they are and
+    // stretched, so that no local minimum decides.
+    std::vector<std::vector<double>> starts;
     for (const double depth : {0.3, 0.6, 1.2}) {
         for (const double contrast : {1.0, 2.0}) {
-            // The fixed values take their places in the full vector.
-            const VectorXd x0 = layout.free_of(starting_model(data, layers, depth, contrast));
-            const Minimum m = damped_least_squares(res, layout, x0);
-            if (m.objective < best.objective) best = m;
+            starts.push_back(starting_model(data, layers, depth, contrast));
         }
+    }
+    if (fewer) {
+        for (std::vector<double>& t : split_starts(*fewer)) starts.push_back(std::move(t));
+    }
+    std::vector<Minimum> screened;
+    for (const std::vector<double>& t : starts) {
+        // The fixed values take their places in the full vector.
+        screened.push_back(damped_least_squares(res, layout, layout.free_of(t), {}, 0.0, 12));
+    }
+    std::sort(screened.begin(), screened.end(),
+              [](const Minimum& a, const Minimum& b) { return a.objective < b.objective; });
+    Minimum best;
+    best.objective = std::numeric_limits<double>::infinity();
+    for (std::size_t k = 0; k < std::min<std::size_t>(3, screened.size()); ++k) {
+        Minimum m = damped_least_squares(res, layout, screened[k].x);
+        m.iterations += screened[k].iterations;
+        if (m.objective < best.objective) best = m;
     }
     return fit_of(data, layout, best);
 }
 
+}  // namespace
+
+Fit fit_layers(const SoundingData& data, int layers, std::span<const FixedParameter> fixes) {
+    if (layers < 2 || layers > 12) {
+        throw InversionError("the layers must be 2 to 12, not " + std::to_string(layers));
+    }
+    // Checked before the fits of fewer layers are made for its starts.
+    check_data(data, Layout(data, layers, fixes).free_count());
+    std::optional<Fit> fewer;
+    for (int n = 2; n < layers; ++n) {
+        const std::vector<FixedParameter> held = fixes_within(fixes, n);
+        fewer = fit_from(data, n, held, fewer ? &fewer->earth : nullptr);
+    }
+    return fit_from(data, layers, fixes, fewer ? &fewer->earth : nullptr);
+}
+
 Fit fit_layer_count(const SoundingData& data, std::span<const FixedParameter> fixes, int most) {
-    std::optional<Fit> best;
-    std::string too_few;
+    std::optional<Fit> best, fewer;
     for (int n = 2; n <= most; ++n) {
-        Fit f;
-        try {
-            f = fit_layers(data, n, fixes);
-        } catch (const InversionError& e) {
-            // More layers than the readings carry, or a fixed layer below
-            // this count: a longer model may still take it.
-            if (best && std::string(e.what()).find("too few") != std::string::npos) break;
-            too_few = e.what();
-            continue;
+        // A fixed layer below this count waits for a longer model; more
+        // layers than the readings carry end the search.
+        if (fixes_within(fixes, n).size() != fixes.size()) continue;
+        const Layout layout(data, n, fixes);
+        if (layout.free_count() > static_cast<int>(data.rhoa.size())) {
+            if (best) break;
+            check_data(data, layout.free_count());  // names the shortfall
         }
+        const Fit f = fit_from(data, n, fixes, fewer ? &fewer->earth : nullptr);
+        fewer = f;
         if (f.misfit.chi2 <= 1.0) return f;
         if (!best || f.misfit.chi2 < best->misfit.chi2) best = f;
     }
-    if (!best) throw InversionError(too_few);
+    if (!best) {
+        // Every count was passed over for a fixed layer beyond it.
+        Layout(data, most, fixes);  // names the layer
+        throw InversionError("no count of layers up to " + std::to_string(most) + " fits");
+    }
     return *best;
 }
 
