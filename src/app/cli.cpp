@@ -296,6 +296,10 @@ class Parser {
             ->option_text("LINE.csv");
         section->add_option("--depth-axis", depth_axis_, described("log (the default) or linear"))
             ->option_text("log|linear");
+        section->add_flag("--apparent", line_.section.apparent,
+                          described("the apparent-resistivity pseudo-section: each station's "
+                                    "field data (the line's data column), else its model's "
+                                    "curve, against AB/2 downward"));
         add_files(section, line_.section.files, "the soundings, in order along the line", false);
 
         CLI::App* invert = command(

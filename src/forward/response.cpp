@@ -10,8 +10,10 @@
 //   ideal Schlumberger  rho_a(L) = rho_1 + S1(L)
 //   finite MN/2         rho_a = rho_1 + ((L + b) S0(L - b) - (L - b) S0(L + b)) / (2 b)
 //                       (the two potentials, each r V(r) = (rho_1 + S0(r)) / (2 pi));
-//                       for b < L / 25, where their difference would lose more
-//                       than it keeps, the ideal curve integrated over [L - b, L + b]:
+//                       where the curve has not yet left rho_1 (L - b below the
+//                       first thickness) or b < L / 25, where that difference
+//                       would lose digits, the ideal curve integrated over
+//                       [L - b, L + b] by Gauss-Legendre:
 //                       rho_a = rho_1 + (L^2 - b^2) / 2 * integral of S1(r) / r^2.
 // Distances whose logarithms differ by whole filter steps share their kernel
 // values (lagged convolution): K is evaluated once per abscissa.
@@ -35,16 +37,62 @@ namespace {
 constexpr double kDeep = 20.0;
 constexpr double kTop = 25.0;
 
-// Below this MN/2 to AB/2 the potentials' difference gives way to the
-// integral of the ideal curve (6 Gauss-Legendre points: exact to rounding
-// there, as the curve's nearest singularity lies L away).
-constexpr double kSmallGap = 1.0 / 25.0;
-constexpr std::array<double, 6> kGaussNodes = {-0.9324695142031521, -0.6612093864662645,
-                                               -0.2386191860831969, 0.2386191860831969,
-                                               0.6612093864662645,  0.9324695142031521};
-constexpr std::array<double, 6> kGaussWeights = {0.1713244923791704, 0.3607615730481386,
-                                                 0.4679139345726910, 0.4679139345726910,
-                                                 0.3607615730481386, 0.1713244923791704};
+// Gauss-Legendre rules of 6, 12, 24 and 48 points on [-1, 1], from Newton's
+// iteration on the Legendre polynomial.
+struct GaussRule {
+    std::vector<double> x, w;
+};
+
+GaussRule gauss_rule(int n) {
+    GaussRule g;
+    for (int i = 0; i < n; ++i) {
+        double x = std::cos(M_PI * (i + 0.75) / (n + 0.5));
+        double dp = 0.0;
+        for (int it = 0; it < 100; ++it) {
+            double p0 = 1.0, p1 = x;
+            for (int k = 2; k <= n; ++k) {
+                const double p2 = ((2.0 * k - 1.0) * x * p1 - (k - 1.0) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n * (x * p1 - p0) / (x * x - 1.0);
+            const double dx = p1 / dp;
+            x -= dx;
+            if (std::fabs(dx) < 1e-17) break;
+        }
+        g.x.push_back(x);
+        g.w.push_back(2.0 / ((1.0 - x * x) * dp * dp));
+    }
+    return g;
+}
+
+const std::array<GaussRule, 4> kRules = {gauss_rule(6), gauss_rule(12), gauss_rule(24),
+                                         gauss_rule(48)};
+
+// The rule that integrates the ideal curve over [L - b, L + b] to rounding:
+// the curve's nearest singularity lies L from the middle (at r = 0), so an
+// n-point rule errs by about q^(-2n), q = L / b + sqrt((L / b)^2 - 1). Nothing
+// when b is too near L for 48 points.
+const GaussRule* rule_for(double L, double b) {
+    const double ratio = L / b;
+    const double q = ratio + std::sqrt((ratio - 1.0) * (ratio + 1.0));
+    const double wanted = 40.0 / (2.0 * std::log(q));  // q^(-2n) below e^-40, 4e-18
+    for (const GaussRule& g : kRules)
+        if (static_cast<double>(g.x.size()) >= wanted) return &g;
+    return nullptr;
+}
+
+// How a finite spread is computed. The difference of the two potentials
+// holds its digits where the curve has left rho_1 (L - b at least the first
+// thickness) and b is not small against L (a loss of L / b); elsewhere the
+// ideal curve is integrated over [L - b, L + b].
+const GaussRule* integrated(const EarthLayers& earth, const Electrodes& s) {
+    const double first = earth.thickness.empty() ? 0.0 : earth.thickness.front();
+    const GaussRule* g = rule_for(s.ab2, s.mn2);
+    if (g == nullptr) return nullptr;
+    if (s.mn2 >= s.ab2 / 25.0 && s.ab2 - s.mn2 >= first) return nullptr;
+    return g;
+}
 
 // Distances whose logarithms lie this close to whole filter steps apart share
 // abscissae (a relative shift of 1e-10 in lambda, far below the bound).
@@ -288,11 +336,11 @@ std::vector<double> apparent_resistivity(const EarthLayers& earth,
     for (const Electrodes& s : spreads) {
         if (s.mn2 == 0.0) {
             need(s.ab2, false);
-        } else if (s.mn2 >= kSmallGap * s.ab2) {
+        } else if (const GaussRule* g = integrated(earth, s)) {
+            for (double x : g->x) need(s.ab2 + s.mn2 * x, false);
+        } else {
             need(s.ab2 - s.mn2, true);
             need(s.ab2 + s.mn2, true);
-        } else {
-            for (double x : kGaussNodes) need(s.ab2 + s.mn2 * x, false);
         }
     }
     filter_sums(earth, distances);
@@ -309,15 +357,15 @@ std::vector<double> apparent_resistivity(const EarthLayers& earth,
         if (b == 0.0) {
             rhoa.push_back(rho1 + d[0].s1);
             d += 1;
-        } else if (b >= kSmallGap * L) {
+        } else if (const GaussRule* g = integrated(earth, s)) {
+            double sum = 0.0;
+            for (std::size_t m = 0; m < g->w.size(); ++m)
+                sum += g->w[m] * d[m].s1 / (d[m].r * d[m].r);
+            rhoa.push_back(rho1 + (L - b) * (L + b) / 2.0 * sum);
+            d += g->w.size();
+        } else {
             rhoa.push_back(rho1 + ((L + b) * d[0].s0 - (L - b) * d[1].s0) / (2.0 * b));
             d += 2;
-        } else {
-            double sum = 0.0;
-            for (std::size_t m = 0; m < kGaussWeights.size(); ++m)
-                sum += kGaussWeights[m] * d[m].s1 / (d[m].r * d[m].r);
-            rhoa.push_back(rho1 + (L - b) * (L + b) / 2.0 * sum);
-            d += kGaussWeights.size();
         }
     }
     return rhoa;
