@@ -49,7 +49,7 @@ int run(int argc, char** argv) {
         case Command::Check:
             return vc::run_check(line.files, stdout, stderr);
         case Command::Plot:
-            return vc::run_plot(line.plot, stderr, line.plot_curve);
+            return vc::run_plot(line.plot, stderr, line.plot_curve, line.plot_ranges);
         case Command::Section:
             return vc::run_section(line.section, stderr);
         case Command::Invert:

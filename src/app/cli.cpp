@@ -262,6 +262,10 @@ class Parser {
                          described("field data beside the model's curve, in a panel of its own"))
             ->option_text("FIELD.csv");
         add_array_options(plot, plot_array_, plot_mn2_, nullptr);
+        plot->add_option("--ranges", line_.plot_ranges,
+                         described("shade the envelope of the models that fit as well and draw "
+                                   "each pick's depth band, from invert --ranges"))
+            ->option_text("RANGES.json");
         formatter_->needed.insert(
             plot->add_option("FILE", plot_file_, "the layer-model file")->type_name(""));
         files_of_[plot] = &plot_files_;

@@ -42,6 +42,7 @@ struct CommandLine {
     PicksFormat picks_format = PicksFormat::Csv;
     PlotOptions plot;
     PlotCurveOptions plot_curve;
+    std::string plot_ranges;  // plot --ranges
     SectionOptions section;
     InvertOptions invert;
     CurveOptions curve;

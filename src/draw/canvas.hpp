@@ -34,7 +34,15 @@ std::string utf8_text(std::string_view bytes);
 
 // What draw_sounding paints, on 700 x 800 points from the origin.
 std::function<void(cairo_t*, double scale)> sounding_painter(const Sounding& s,
-                                                             const ContourLevels& levels);
+                                                             const ContourLevels& levels,
+                                                             const RangesOverlay* ranges = nullptr);
+
+// The ranges on the sounding plot's axes (x and y map a resistivity and a
+// depth to the picture): the envelope shaded, each band a bar.
+void paint_ranges(cairo_t* cr, const RangesOverlay& ranges, const std::function<double(double)>& x,
+                  const std::function<double(double)>& y);
+// Their two legend entries, from (x, y).
+void ranges_legend(cairo_t* cr, double x, double y);
 
 struct Rgb {
     double r, g, b;

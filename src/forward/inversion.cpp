@@ -63,14 +63,14 @@ class Layout {
   public:
     Layout(const SoundingData& data, int n, std::span<const FixedParameter> fixes)
         : n_(n), theta_(2 * n - 1, 0.0), fixed_(2 * n - 1, false) {
-        // Bounds: resistivities within a factor of 1000 of the readings,
+        // Bounds: resistivities within a factor of 100 of the readings,
         // thicknesses from a thousandth of the shortest spacing to ten times
         // the longest.
         const Reach r = reach_of(data);
         double least = kMostRho, most = kLeastRho;
         for (const double v : data.rhoa) least = std::min(least, v), most = std::max(most, v);
-        lo_.assign(2 * n - 1, std::log(std::max(kLeastRho, least / 1e3)));
-        hi_.assign(2 * n - 1, std::log(std::min(kMostRho, most * 1e3)));
+        lo_.assign(2 * n - 1, std::log(std::max(kLeastRho, least / 1e2)));
+        hi_.assign(2 * n - 1, std::log(std::min(kMostRho, most * 1e2)));
         for (int k = n; k < 2 * n - 1; ++k) {
             lo_[k] = std::log(r.least * 1e-3);
             hi_[k] = std::log(r.most * 10);

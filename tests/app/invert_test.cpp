@@ -8,6 +8,7 @@
 
 #include "app/cli.hpp"
 #include "app/invert_command.hpp"
+#include "app/plot_command.hpp"
 #include "core/sounding.hpp"
 #include "forward/response.hpp"
 #include "host/file_table.hpp"
@@ -232,6 +233,40 @@ TEST(InvertCommandLine, HelpFitsAndBadLinesAreNamed) {
         EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
         EXPECT_EQ(r.usage, "vescontour invert") << r.error;
     }
+}
+
+}  // namespace
+}  // namespace vc
+
+namespace vc {
+namespace {
+
+TEST_F(Invert, PlotDrawsTheRangesOrNamesABadFile) {
+    InvertOptions o;
+    o.file = dir_.file("S4.CSV", field_csv());
+    o.output = dir_ / "S4.LYR";
+    o.ranges = dir_ / "S4.json";
+    o.layers = 4;
+    ASSERT_EQ(run(o), 0) << said_;
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(run_plot({o.output, dir_ / "S4.svg"}, err, {}, o.ranges), 0) << slurp(err);
+    const std::string svg = read_all(dir_ / "S4.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    for (const auto& [bytes, said] : std::vector<std::pair<std::string, std::string>>{
+             {"{", "not JSON"},
+             {"{\"picks\": []}", "no picks and envelope"},
+             {"{\"picks\": [{\"contour\": 10, \"depth\": [1, 2]}], \"envelope\": []}",
+              "pick 1 wants a contour and depth"},
+             {"{\"picks\": [], \"envelope\": [{\"depth\": -1, \"rho\": [1, 2]}]}",
+              "envelope 1's depth is not a number above 0"}}) {
+        std::FILE* e = std::tmpfile();
+        const std::string bad = dir_.file("BAD.json", bytes);
+        EXPECT_EQ(run_plot({o.output, dir_ / "BAD.svg"}, e, {}, bad), 1);
+        EXPECT_NE(slurp(e).find(said), std::string::npos) << bytes;
+        EXPECT_FALSE(fs::exists(dir_ / "BAD.svg"));
+        std::fclose(e);
+    }
+    std::fclose(err);
 }
 
 }  // namespace
