@@ -41,6 +41,8 @@ std::function<void(cairo_t*, double scale)> sounding_painter(const Sounding& s,
 // depth to the picture): the envelope shaded, each band a bar.
 void paint_ranges(cairo_t* cr, const RangesOverlay& ranges, const std::function<double(double)>& x,
                   const std::function<double(double)>& y);
+// One band: a bar from top to bottom at px, with caps.
+void band_bar(cairo_t* cr, double px, double top, double bottom);
 // Their two legend entries, from (x, y).
 void ranges_legend(cairo_t* cr, double x, double y);
 

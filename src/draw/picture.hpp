@@ -63,6 +63,12 @@ struct SectionStyle {
     bool linear_depth = false;         // elevation - depth on a linear axis
     bool numbered = false;             // the positions are the stations' numbers, of no unit
     std::string depth_word = "depth";  // what the vertical axis holds ("AB/2": a pseudo-section)
+    // The pick bands of invert --ranges, drawn on their stations' columns.
+    struct StationBands {
+        double position = 0.0;
+        std::vector<RangesOverlay::Band> bands;
+    };
+    std::vector<StationBands> bands = {};
 };
 
 // The label under the position axis (UTF-8).
@@ -105,7 +111,7 @@ struct DrawFunctions {
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
-inline constexpr int kDrawVersion = 5;
+inline constexpr int kDrawVersion = 6;
 
 }  // namespace vc
 

@@ -11,6 +11,8 @@ namespace {
 constexpr double kEnvelope[] = {0.55, 0.7, 0.9, 0.45};  // r, g, b, alpha
 constexpr double kBand[] = {0.9, 0.5, 0.05, 0.7};
 
+}  // namespace
+
 void band_bar(cairo_t* cr, double px, double top, double bottom) {
     cairo_set_source_rgba(cr, kBand[0], kBand[1], kBand[2], kBand[3]);
     cairo_set_line_width(cr, 3);
@@ -24,8 +26,6 @@ void band_bar(cairo_t* cr, double px, double top, double bottom) {
     }
     cairo_stroke(cr);
 }
-
-}  // namespace
 
 void paint_ranges(cairo_t* cr, const RangesOverlay& r, const std::function<double(double)>& x,
                   const std::function<double(double)>& y) {

@@ -8,7 +8,9 @@
 
 #include "app/cli.hpp"
 #include "app/invert_command.hpp"
+#include "app/line_file.hpp"
 #include "app/plot_command.hpp"
+#include "app/section_command.hpp"
 #include "core/sounding.hpp"
 #include "forward/response.hpp"
 #include "host/file_table.hpp"
@@ -266,6 +268,52 @@ TEST_F(Invert, PlotDrawsTheRangesOrNamesABadFile) {
         EXPECT_FALSE(fs::exists(dir_ / "BAD.svg"));
         std::fclose(e);
     }
+    std::fclose(err);
+}
+
+}  // namespace
+}  // namespace vc
+
+namespace vc {
+namespace {
+
+TEST(LineFileRanges, TheRangesColumnStandsAnywhere) {
+    const LineFile a = parse_line_file("file,ranges,position,data\r\na.lyr,a.json,1,a.csv\r\n");
+    ASSERT_EQ(a.error, "");
+    ASSERT_EQ(a.entries.size(), 1u);
+    EXPECT_EQ(a.entries[0].ranges, "a.json");
+    EXPECT_EQ(a.entries[0].data, "a.csv");
+    EXPECT_EQ(a.entries[0].position, 1.0f);
+    const LineFile b = parse_line_file("file,position,elevation,ranges\na.lyr,1,2,\n");
+    ASSERT_EQ(b.error, "");
+    EXPECT_EQ(b.entries[0].ranges, "");
+    EXPECT_EQ(b.entries[0].elevation, 2.0f);
+}
+
+TEST_F(Invert, SectionDrawsEachStationsBands) {
+    std::string line = "file,position,ranges\n";
+    for (int k = 0; k < 2; ++k) {
+        InvertOptions o;
+        o.file = dir_.file("S" + std::to_string(k) + ".CSV", field_csv());
+        o.output = dir_ / ("S" + std::to_string(k) + ".LYR");
+        o.ranges = dir_ / ("S" + std::to_string(k) + ".json");
+        o.layers = 4;
+        ASSERT_EQ(run(o), 0) << said_;
+        line += "S" + std::to_string(k) + ".LYR," + std::to_string(10 * k) + ",S" +
+                std::to_string(k) + ".json\n";
+    }
+    SectionOptions s;
+    s.line = dir_.file("LINE.CSV", line);
+    s.output = dir_ / "SECTION.svg";
+    std::FILE* err = std::tmpfile();
+    EXPECT_EQ(run_section(s, err), 0) << slurp(err);
+    const std::string with = read_all(s.output);
+    // A station whose ranges file is not one is drawn without its bands.
+    dir_.file("S1.json", "[]");
+    s.output = dir_ / "SECTION2.svg";
+    EXPECT_EQ(run_section(s, err), 1);
+    EXPECT_NE(slurp(err).find("S1.json: not a ranges file"), std::string::npos);
+    EXPECT_LT(read_all(s.output).size(), with.size());
     std::fclose(err);
 }
 
