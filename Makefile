@@ -99,13 +99,16 @@ pictures: build
 
 # The speed figures, each with its target: the core per pick, the batch report
 # over 10,000 soundings and a one-file start-up against cat; the peak memory
-# of report on endless and very large inputs; and the interactive program's
+# of report on endless and very large inputs; an inversion of 24 readings
+# with its ranges; and the interactive program's
 # bytes per arrow key, CPU while idle and peak memory, on a terminal of its own.
 bench: deps
 	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time python3:/usr/bin/python3)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
 	cmake --build build-bench -j $(JOBS) --target bench_report prove_numeric vescontour
 	build-bench/bench/bench_report --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	cmake --build build-bench -j $(JOBS) --target bench_invert
+	build-bench/bench/bench_invert
 	bench/versus_cat.sh build-bench/vescontour
 	bench/peak_memory.sh build-bench/vescontour
 	python3 bench/interactive.py build-bench/vescontour
