@@ -92,10 +92,15 @@ run:
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
 
-# The README's pictures: one example sounding, and the section of the example line.
+# The README's pictures: one example sounding, the section of the example line,
+# and an inverted sounding with its ranges.
 pictures: build
 	$(BUILD)/vescontour plot examples/drive_c/LINE4/L4S05.LYR -o doc/plot-l4s05.svg
 	$(BUILD)/vescontour section --line examples/line4.csv -o doc/section-line4.svg
+	$(BUILD)/vescontour invert examples/field/L4S03.csv --layers 5 --title "LINE 4 STATION 3, INVERTED" \
+	  -o $(BUILD)/L4S03-inverted.lyr --ranges $(BUILD)/L4S03-ranges.json
+	$(BUILD)/vescontour plot $(BUILD)/L4S03-inverted.lyr --data examples/field/L4S03.csv \
+	  --ranges $(BUILD)/L4S03-ranges.json -o doc/invert-l4s03.svg
 
 # The speed figures, each with its target: the core per pick, the batch report
 # over 10,000 soundings and a one-file start-up against cat; the peak memory
