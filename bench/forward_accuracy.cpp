@@ -69,20 +69,25 @@ int main(int argc, char** argv) {
             const double lo = 0.1 * e.thickness[0], hi = 30 * bottom;
             std::vector<double> spacings = {lo, hi};
             std::uniform_real_distribution<double> u(0.0, 1.0);
-            for (int i = 0; i < 4; ++i) spacings.push_back(lo * std::pow(hi / lo, u(rng)));
-            for (double L : spacings) {
-                const vc::Electrodes spreads[4] = {
-                    {L, 0}, {L, L / 25}, {L, L / 100}, vc::wenner_electrodes(L / 1.5)};
+            for (int i = 0; i < 6; ++i) spacings.push_back(lo * std::pow(hi / lo, u(rng)));
+            // Each geometry's curve in one call, as the commands make them.
+            for (int g = 0; g < 4; ++g) {
+                std::vector<vc::Electrodes> spreads;
+                for (double L : spacings) {
+                    const vc::Electrodes all[4] = {
+                        {L, 0}, {L, L / 25}, {L, L / 100}, vc::wenner_electrodes(L / 1.5)};
+                    spreads.push_back(all[g]);
+                }
                 const std::vector<double> got = vc::apparent_resistivity(e, spreads);
-                for (int g = 0; g < 4; ++g) {
-                    const long double exact = vc::exact::response(e, spreads[g]);
-                    const double err = static_cast<double>(std::fabs((got[g] - exact) / exact));
+                for (std::size_t i = 0; i < spreads.size(); ++i) {
+                    const long double exact = vc::exact::response(e, spreads[i]);
+                    const double err = static_cast<double>(std::fabs((got[i] - exact) / exact));
                     std::lock_guard<std::mutex> lock(m);
                     ++count[g];
                     if (err > worst[g]) {
                         worst[g] = err;
                         std::fprintf(stderr, "%s: %.3g (model %d, %zu layers, AB/2 %g)\n", names[g],
-                                     err, k, e.resistivity.size(), spreads[g].ab2);
+                                     err, k, e.resistivity.size(), spreads[i].ab2);
                     }
                 }
             }

@@ -8,13 +8,11 @@
 //   S0(r) = c r / sqrt(r^2 + 4 D^2) + sum_j K(base_j / r) w0_j,
 //   S1(r) = c r^3 / (r^2 + 4 D^2)^(3/2) + sum_j K(base_j / r) base_j w1_j;
 //   ideal Schlumberger  rho_a(L) = rho_1 + S1(L)
-//   finite MN/2         rho_a = rho_1 + ((L + b) S0(L - b) - (L - b) S0(L + b)) / (2 b)
-//                       (the two potentials, each r V(r) = (rho_1 + S0(r)) / (2 pi));
-//                       where the curve has not yet left rho_1 (L - b below the
-//                       first thickness) or b < L / 25, where that difference
-//                       would lose digits, the ideal curve integrated over
-//                       [L - b, L + b] by Gauss-Legendre:
-//                       rho_a = rho_1 + (L^2 - b^2) / 2 * integral of S1(r) / r^2.
+//   finite MN/2         the ideal curve integrated over [L - b, L + b] by Gauss-Legendre:
+//                       rho_a = rho_1 + (L^2 - b^2) / 2 * integral of S1(r) / r^2;
+//                       only for b within a few per cent of L the two potentials,
+//                       rho_a = rho_1 + ((L + b) S0(L - b) - (L - b) S0(L + b)) / (2 b),
+//                       each r V(r) = (rho_1 + S0(r)) / (2 pi).
 // Distances whose logarithms differ by whole filter steps share their kernel
 // values (lagged convolution): K is evaluated once per abscissa.
 #include "forward/response.hpp"
@@ -82,16 +80,13 @@ const GaussRule* rule_for(double L, double b) {
     return nullptr;
 }
 
-// How a finite spread is computed. The difference of the two potentials
-// holds its digits where the curve has left rho_1 (L - b at least the first
-// thickness) and b is not small against L (a loss of L / b); elsewhere the
-// ideal curve is integrated over [L - b, L + b].
-const GaussRule* integrated(const EarthLayers& earth, const Electrodes& s) {
-    const double first = earth.thickness.empty() ? 0.0 : earth.thickness.front();
-    const GaussRule* g = rule_for(s.ab2, s.mn2);
-    if (g == nullptr) return nullptr;
-    if (s.mn2 >= s.ab2 / 25.0 && s.ab2 - s.mn2 >= first) return nullptr;
-    return g;
+// How a finite spread is computed: the ideal curve integrated over
+// [L - b, L + b]. The difference of the two potentials loses what the
+// layers change in them alike: where the spacing is small against the
+// depths, their changes are nearly linear in r and cancel, and 1e-12 of the
+// filter became 1e-6 (measured); it is left for b too near L for 48 points.
+const GaussRule* integrated(const EarthLayers&, const Electrodes& s) {
+    return rule_for(s.ab2, s.mn2);
 }
 
 // Distances whose logarithms lie this close to whole filter steps apart share
@@ -134,8 +129,8 @@ void check_spread(const Electrodes& s) {
 // and are scaled back where M leaves 1e-150 .. 1e150).
 constexpr int kLanes = 4;
 
-void kernel(const EarthLayers& earth, const std::vector<double>& inverse, double depth,
-            const double* lambda, double* out) {
+void kernel(const EarthLayers& earth, const std::vector<double>& inverse, const double* lambda,
+            double* out) {
     const std::vector<double>& rho = earth.resistivity;
     const std::vector<double>& h = earth.thickness;
     const std::size_t n = rho.size();
@@ -157,13 +152,19 @@ void kernel(const EarthLayers& earth, const std::vector<double>& inverse, double
             break;
         }
     }
-    double num[kLanes], den[kLanes], e[kLanes];
+    // whole: exp(-2 lambda D) as the product of the layers' e, 0 below a cut
+    // (where it is below exp(-2 kDeep), 4e-18).
+    double num[kLanes], den[kLanes], e[kLanes], whole[kLanes];
     for (int q = 0; q < kLanes; ++q) {
         num[q] = rho[bottom];
         den[q] = 1.0;
+        whole[q] = bottom == n - 1 ? 1.0 : 0.0;
     }
     for (std::size_t i = bottom; i-- > 1;) {
-        for (int q = 0; q < kLanes; ++q) e[q] = std::exp(-2.0 * lambda[q] * h[i]);
+        for (int q = 0; q < kLanes; ++q) {
+            e[q] = std::exp(-2.0 * lambda[q] * h[i]);
+            whole[q] *= e[q];
+        }
         bool rescale = false;
         for (int q = 0; q < kLanes; ++q) {
             const double next_num = num[q] * (1.0 + e[q]) + den[q] * rho[i] * (1.0 - e[q]);
@@ -188,7 +189,7 @@ void kernel(const EarthLayers& earth, const std::vector<double>& inverse, double
         const double top = std::exp(-2.0 * lambda[q] * h[0]);
         out[q] = (num[q] - rho[0] * den[q]) * (2.0 * top) /
                      (den[q] * (1.0 + top) + num[q] * inverse[0] * (1.0 - top)) -
-                 (rho[n - 1] - rho[0]) * std::exp(-2.0 * lambda[q] * depth);
+                 (rho[n - 1] - rho[0]) * (whole[q] * top);
     }
 }
 
@@ -277,7 +278,7 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
         for (std::size_t k = 0; k < padded; ++k)
             lambdas[k] = base_at(k_first + static_cast<long>(std::min(k, count - 1))) / r0;
         for (std::size_t k = 0; k < padded; k += kLanes)
-            kernel(earth, inverse, depth, lambdas.data() + k, k_values.data() + k);
+            kernel(earth, inverse, lambdas.data() + k, k_values.data() + k);
         for (std::size_t m = first; m < end; ++m) {
             Distance& d = distances[m];
             double s0 = 0.0;
@@ -295,6 +296,82 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
         first = end;
     }
 }
+
+// The ideal curve's sums at many distances, whatever their spacing: S1 on the
+// filter's own geometric grid (one class of lagged distances, so that the
+// kernel is evaluated once per abscissa of the grid) and between its nodes
+// by the 24-point Lagrange interpolant in log r. rho_a is analytic in log r
+// within pi / 2 of the real axis (the images' singularities at r = +-2 n h i),
+// 12.7 grid steps, so the interpolant errs by about 1e-12 (measured against
+// the quadrature by forward_accuracy). Only the filter's part is
+// interpolated; the half-space's image is exact at every distance.
+constexpr int kStencil = 24;
+
+void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) {
+    double depth = 0.0;
+    for (double h : earth.thickness) depth += h;
+    const double c = earth.resistivity.back() - earth.resistivity.front();
+    auto image = [&](double r) {
+        const double q = r * r + 4.0 * depth * depth;
+        return c * r * r * r / (q * std::sqrt(q));
+    };
+    const double origin = std::log(wanted.front().r);
+    double lo = 0.0, hi = 0.0;
+    for (const Distance& d : wanted) {
+        const double t = (std::log(d.r) - origin) / kKey201Step;
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    const long first = static_cast<long>(std::floor(lo)) - kStencil / 2;
+    const long last = static_cast<long>(std::ceil(hi)) + kStencil / 2;
+    // The filter's part of S1 at the nodes r_k = r_first e^(k step), k = 0..count - 1:
+    // lambda_j at node k is base_(j - k) / r_first, one kernel value per abscissa.
+    const std::size_t count = static_cast<std::size_t>(last - first + 1);
+    const double r_first = std::exp(origin + static_cast<double>(first) * kKey201Step);
+    std::vector<double> inverse;
+    for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
+    const std::size_t span = count - 1 + kKey201Length;
+    const std::size_t padded = (span + kLanes - 1) / kLanes * kLanes;
+    std::vector<double> lambdas(padded), k_values(padded);
+    for (std::size_t i = 0; i < padded; ++i) {
+        const long k = static_cast<long>(std::min(i, span - 1)) - static_cast<long>(count - 1);
+        lambdas[i] = base_at(k) / r_first;
+    }
+    for (std::size_t i = 0; i < padded; i += kLanes)
+        kernel(earth, inverse, lambdas.data() + i, k_values.data() + i);
+    std::vector<double> part(count);
+    for (std::size_t k = 0; k < count; ++k)
+        part[k] = dot(k_values.data() + (count - 1 - k), kBaseJ1);
+    // Barycentric weights of equally spaced points: (-1)^j C(23, j).
+    double weight[kStencil];
+    for (int j = 0; j < kStencil; ++j) {
+        double binomial = 1.0;
+        for (int i = 1; i <= j; ++i) binomial = binomial * (kStencil - i) / i;
+        weight[j] = (j % 2 ? -1.0 : 1.0) * binomial;
+    }
+    for (Distance& d : wanted) {
+        const double t = (std::log(d.r) - origin) / kKey201Step - static_cast<double>(first);
+        const double nearest = std::round(t);
+        double value = 0.0;
+        if (std::fabs(t - nearest) < kLagTolerance) {
+            value = part[static_cast<std::size_t>(nearest)];
+        } else {
+            const long start = static_cast<long>(std::floor(t)) - (kStencil / 2 - 1);
+            double num = 0.0, den = 0.0;
+            for (int j = 0; j < kStencil; ++j) {
+                const double w = weight[j] / (t - static_cast<double>(start + j));
+                num += w * part[static_cast<std::size_t>(start + j)];
+                den += w;
+            }
+            value = num / den;
+        }
+        d.s1 = image(d.r) + value;
+    }
+}
+
+// From this many ideal-curve distances on, the grid and its interpolant cost
+// less than a filter of its own for each.
+constexpr std::size_t kInterpolateFrom = 6;
 
 }  // namespace
 
@@ -343,7 +420,20 @@ std::vector<double> apparent_resistivity(const EarthLayers& earth,
             need(s.ab2 + s.mn2, true);
         }
     }
-    filter_sums(earth, distances);
+    std::vector<Distance> ideal;
+    for (const Distance& d : distances)
+        if (!d.potential) ideal.push_back(d);
+    if (ideal.size() >= kInterpolateFrom) {
+        std::vector<Distance> potentials;
+        for (const Distance& d : distances)
+            if (d.potential) potentials.push_back(d);
+        filter_sums(earth, potentials);
+        interpolated_sums(earth, ideal);
+        distances = std::move(potentials);
+        distances.insert(distances.end(), ideal.begin(), ideal.end());
+    } else {
+        filter_sums(earth, distances);
+    }
     std::sort(distances.begin(), distances.end(),
               [](const Distance& a, const Distance& b) { return a.index < b.index; });
 

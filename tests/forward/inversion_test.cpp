@@ -218,7 +218,7 @@ TEST(ExploreRanges, HoldsTheTrueModelAndItsPicksNineTimesInTen) {
             }
         }
     }
-    // 27 and 25 of 30 when this was written.
+    // 28 and 26 of 30 when this was written.
     EXPECT_GE(model_inside, soundings * 8 / 10) << model_inside << " of " << soundings;
     EXPECT_GE(picks_inside, soundings * 8 / 10) << picks_inside << " of " << soundings;
     std::printf("true model inside %d of %d, true picks inside %d of %d\n", model_inside, soundings,

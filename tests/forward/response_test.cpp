@@ -119,7 +119,10 @@ TEST(ApparentResistivity, ManyLayersFollowTheQuadrature) {
         const std::vector<double> got = apparent_resistivity(earth, spreads);
         for (std::size_t i = 0; i < spreads.size(); ++i) {
             const long double exact = exact::response(earth, spreads[i]);
-            const double err = relative_error(got[i], exact);
+            // Alone, a spread takes a filter of its own, not the grid's interpolant.
+            const double alone = apparent_resistivity(earth, std::span(&spreads[i], 1))[0];
+            const double err =
+                std::max(relative_error(got[i], exact), relative_error(alone, exact));
             worst = std::max(worst, err);
             EXPECT_LT(err, kBound)
                 << c.layers << " layers, seed " << c.seed << ": AB/2 " << spreads[i].ab2 << " MN/2 "
