@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 
 #include "app/cli.hpp"
 #include "app/field_data.hpp"
@@ -187,7 +188,8 @@ int run_invert(const InvertOptions& options, std::FILE* err) {
             fit = fit_layer_count(data, fixes);
         }
         if (!options.ranges.empty()) ranges = explore_ranges(data, fit, fixes);
-    } catch (const InversionError& e) {
+    } catch (const std::invalid_argument& e) {
+        // The fit's own failures, and a spread the response refuses.
         std::fprintf(err, "vescontour: %s: %s\n", shown.c_str(), shown_text(e.what()).c_str());
         return 1;
     }
