@@ -6,7 +6,7 @@
 #   fuzz/run.sh [SECONDS]        seconds per target, 60 unless given
 #
 # Environment: BUILD_FUZZ (build directory, default build-fuzz), JOBS,
-# FUZZ_TARGETS (default "fuzz_report fuzz_names fuzz_section"). Findings are kept in
+# FUZZ_TARGETS (default "fuzz_report fuzz_names fuzz_section fuzz_field_data"). Findings are kept in
 # $BUILD_FUZZ/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${BUILD_FUZZ:-build-fuzz}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=${FUZZ_TARGETS:-fuzz_report fuzz_names fuzz_section}
+targets=${FUZZ_TARGETS:-fuzz_report fuzz_names fuzz_section fuzz_field_data}
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVESCONTOUR_FUZZ=ON >/dev/null
 # shellcheck disable=SC2086

@@ -248,7 +248,10 @@ class Parser {
                                  "one sounding's profile and picks on log-log axes",
                                  "Draws the profile of one sounding and its contour picks on "
                                  "log-log axes into OUT, a picture whose extension (.svg, "
-                                 ".png or .pdf) says its format. What the reading of FILE noticed "
+                                 ".png or .pdf) says its format, with the sounding-curve panel "
+                                 "beside it: the model's apparent-resistivity curve, the field "
+                                 "data of --data with their error bars and the RMS misfit, and "
+                                 "the layers as a staircase. What the reading of FILE noticed "
                                  "is written on standard error as report writes it.\n\n"
                                  "Exit status: 0 when the picture was written, 1 when the "
                                  "sounding failed or OUT could not be written, 2 for a usage "
@@ -353,7 +356,8 @@ class Parser {
             invert->add_option("FILE", invert_file_, "the field data (CSV)")->type_name(""));
         files_of_[invert] = &invert_files_;
         CLI::App* curve = command(
-            CommandLine::Command::Curve, "curve", "each model's apparent-resistivity curve",
+            CommandLine::Command::Curve, "curve",
+            "each model's apparent-resistivity curve, as data",
             "Writes the apparent resistivity of each layered model (the last layer a "
             "half-space) at each electrode spacing to standard output, in the model's unit of "
             "depth: by default 6 a decade at the field's usual values (1, 1.47, 2.15, 3.16, "

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -89,6 +90,9 @@ const GaussRule* integrated(const EarthLayers&, const Electrodes& s) {
     return rule_for(s.ab2, s.mn2);
 }
 
+// A sum not yet taken (every sum is finite).
+constexpr double kNotYet = HUGE_VAL;
+
 // Distances whose logarithms lie this close to whole filter steps apart share
 // abscissae (a relative shift of 1e-10 in lambda, far below the bound).
 constexpr double kLagTolerance = 1e-9;
@@ -111,14 +115,33 @@ void check_earth(const EarthLayers& earth) {
                                         " is not above 0");
 }
 
+// The shortest decimal that reads back to v, for messages.
+std::string text(double v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, ec == std::errc() ? end : buf);
+}
+
+// Spacings beyond these would take the filter's abscissae out of the range of
+// doubles; no survey comes near them.
+constexpr double kSmallestSpacing = 1e-100, kLargestSpacing = 1e100;
+
 void check_spread(const Electrodes& s) {
     if (!positive_finite(s.ab2))
-        throw std::invalid_argument("AB/2 " + std::to_string(s.ab2) + " is not above 0");
+        throw std::invalid_argument("AB/2 " + text(s.ab2) + " is not above 0");
+    if (s.ab2 < kSmallestSpacing || s.ab2 > kLargestSpacing)
+        throw std::invalid_argument("AB/2 " + text(s.ab2) + " is outside 1e-100 to 1e100");
     if (!(std::isfinite(s.mn2) && s.mn2 >= 0.0))
-        throw std::invalid_argument("MN/2 " + std::to_string(s.mn2) + " is below 0");
+        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is below 0");
     if (!(s.mn2 < s.ab2))
-        throw std::invalid_argument("MN/2 " + std::to_string(s.mn2) + " is not below AB/2 " +
-                                    std::to_string(s.ab2));
+        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is not below AB/2 " + text(s.ab2));
+}
+
+// r / sqrt(r^2 + 4 D^2), the cosine of the half-space's first image, without
+// overflow: S0's image part is c times it, S1's c times its cube.
+double image_cosine(double r, double depth) {
+    const double t = 2.0 * depth / r;
+    return 1.0 / std::sqrt(1.0 + t * t);
 }
 
 // K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D) at kLanes abscissae at
@@ -289,9 +312,8 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
             } else {
                 s1 = dot(kv, kBaseJ1);
             }
-            const double q = d.r * d.r + 4.0 * depth * depth;
-            d.s0 = c * d.r / std::sqrt(q) + s0;
-            d.s1 = c * d.r * d.r * d.r / (q * std::sqrt(q)) + s1;
+            d.s0 = c * image_cosine(d.r, depth) + s0;
+            d.s1 = c * std::pow(image_cosine(d.r, depth), 3) + s1;
         }
         first = end;
     }
@@ -300,21 +322,18 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
 // The ideal curve's sums at many distances, whatever their spacing: S1 on the
 // filter's own geometric grid (one class of lagged distances, so that the
 // kernel is evaluated once per abscissa of the grid) and between its nodes
-// by the 24-point Lagrange interpolant in log r. rho_a is analytic in log r
-// within pi / 2 of the real axis (the images' singularities at r = +-2 n h i),
-// 12.7 grid steps, so the interpolant errs by about 1e-12 (measured against
-// the quadrature by forward_accuracy). Only the filter's part is
-// interpolated; the half-space's image is exact at every distance.
+// by the 24-point Lagrange interpolant in log r, centred on each distance
+// (S1 is analytic in log r near the real axis; 16 points erred by up to 8e-8,
+// 24 by a few 1e-9, measured against the quadrature by forward_accuracy).
+// Only the filter's part is interpolated; the half-space's image is exact at
+// every distance.
 constexpr int kStencil = 24;
 
 void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) {
     double depth = 0.0;
     for (double h : earth.thickness) depth += h;
     const double c = earth.resistivity.back() - earth.resistivity.front();
-    auto image = [&](double r) {
-        const double q = r * r + 4.0 * depth * depth;
-        return c * r * r * r / (q * std::sqrt(q));
-    };
+    auto image = [&](double r) { return c * std::pow(image_cosine(r, depth), 3); };
     const double origin = std::log(wanted.front().r);
     double lo = 0.0, hi = 0.0;
     for (const Distance& d : wanted) {
@@ -339,9 +358,12 @@ void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) 
     }
     for (std::size_t i = 0; i < padded; i += kLanes)
         kernel(earth, inverse, lambdas.data() + i, k_values.data() + i);
-    std::vector<double> part(count);
-    for (std::size_t k = 0; k < count; ++k)
-        part[k] = dot(k_values.data() + (count - 1 - k), kBaseJ1);
+    // Each node's sum where a distance first wants it.
+    std::vector<double> sums(count, kNotYet);
+    auto part = [&](std::size_t k) {
+        if (sums[k] == kNotYet) sums[k] = dot(k_values.data() + (count - 1 - k), kBaseJ1);
+        return sums[k];
+    };
     // Barycentric weights of equally spaced points: (-1)^j C(23, j).
     double weight[kStencil];
     for (int j = 0; j < kStencil; ++j) {
@@ -354,13 +376,13 @@ void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) 
         const double nearest = std::round(t);
         double value = 0.0;
         if (std::fabs(t - nearest) < kLagTolerance) {
-            value = part[static_cast<std::size_t>(nearest)];
+            value = part(static_cast<std::size_t>(nearest));
         } else {
             const long start = static_cast<long>(std::floor(t)) - (kStencil / 2 - 1);
             double num = 0.0, den = 0.0;
             for (int j = 0; j < kStencil; ++j) {
                 const double w = weight[j] / (t - static_cast<double>(start + j));
-                num += w * part[static_cast<std::size_t>(start + j)];
+                num += w * part(static_cast<std::size_t>(start + j));
                 den += w;
             }
             value = num / den;

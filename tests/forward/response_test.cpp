@@ -35,6 +35,31 @@ TEST(ApparentResistivity, HomogeneousEarthGivesItsResistivityInEveryForm) {
     }
 }
 
+TEST(ApparentResistivity, SpreadsAndLayersItCannotTakeAreNamed) {
+    const EarthLayers good{{100, 10}, {2}};
+    const struct {
+        EarthLayers earth;
+        Electrodes spread;
+        const char* message;
+    } cases[] = {
+        {good, {0, 0}, "AB/2 0 is not above 0"},
+        {good, {1e308, 0}, "AB/2 1e+308 is outside 1e-100 to 1e100"},
+        {good, {1, -0.5}, "MN/2 -0.5 is below 0"},
+        {good, {1, 1}, "MN/2 1 is not below AB/2 1"},
+        {{{100, -10}, {2}}, {1, 0}, "the resistivity of layer 2 is not above 0"},
+        {{{100, 10, 5}, {2, 0}}, {1, 0}, "the thickness of layer 2 is not above 0"},
+        {{{100, 10}, {}}, {1, 0}, "the model needs one thickness fewer than resistivities"},
+    };
+    for (const auto& c : cases) {
+        try {
+            apparent_resistivity(c.earth, std::span(&c.spread, 1));
+            ADD_FAILURE() << c.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
 // Two layers against their closed image series, from a descending contrast
 // of 300 to an ascending one, at spacings from a tenth of the depth to 300
 // times it, in every geometry.
