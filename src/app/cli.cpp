@@ -328,11 +328,12 @@ class Parser {
             ->option_text("MODEL.lyr")
             ->required();
         formatter_->needed_options[invert] = " -o MODEL.lyr";
-        invert
-            ->add_option("--layers", line_.invert.layers,
-                         described("the number of layers, 2 to 12; default the fewest with "
-                                   "chi2 at most 1, else the best up to 8"))
-            ->option_text("N");
+        invert_layers_ =
+            invert
+                ->add_option("--layers", line_.invert.layers,
+                             described("the number of layers, 2 to 12; default the fewest with "
+                                       "chi2 at most 1, else the best up to 8"))
+                ->option_text("N");
         invert->add_flag("--smooth", line_.invert.smooth,
                          described("30 layers growing downward, only resistivities free, "
                                    "smoothed until chi2 is 1"));
@@ -534,6 +535,10 @@ class Parser {
                 if (!invert_file_.empty())
                     invert_files_.insert(invert_files_.begin(), invert_file_);
                 if (invert_files_.size() != 1) return "invert needs one field-data file";
+                // 0 stands for "not given" in the options.
+                if (invert_layers_->count() != 0 && line_.invert.layers == 0) {
+                    return "--layers wants 2 to 12, not 0";
+                }
                 line_.invert.file = invert_files_.front();
                 break;
             case C::Section:
@@ -608,6 +613,7 @@ class Parser {
     std::string plot_file_;
     std::vector<std::string> plot_files_;  // plot_file_, and those after "--"
     std::string invert_file_;
+    CLI::Option* invert_layers_ = nullptr;
     std::vector<std::string> invert_files_;
     std::string plot_array_;  // empty: not given
     std::string plot_mn2_;

@@ -229,6 +229,7 @@ TEST(InvertCommandLine, HelpFitsAndBadLinesAreNamed) {
         {{"invert", "a.csv", "b.csv", "-o", "m.lyr"}, "unexpected argument 'b.csv'"},
         {{"invert", "a.csv"}, "--output is required"},
         {{"invert", "a.csv", "-o", "m.lyr", "--layers", "four"}, "--layers"},
+        {{"invert", "a.csv", "-o", "m.lyr", "--layers", "0"}, "--layers wants 2 to 12, not 0"},
     };
     for (const auto& [args, message] : bad) {
         const ParseResult r = parse_command_line(args);
