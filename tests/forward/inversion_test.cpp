@@ -16,7 +16,7 @@ namespace {
 // 24 spacings from 1, each 1.45 times the one before: about the field's six
 // a decade, three steps of the forward response's filter apart, so that the
 // curve takes one pass of its kernel (the tests stay quick).
-std::vector<Electrodes> field_spacings() {
+std::vector<Electrodes> filter_step_spacings() {
     std::vector<Electrodes> s;
     for (int i = 0; i < 24; ++i) s.push_back({std::exp(3 * 0.124 * i), 0.0});
     return s;
@@ -24,7 +24,7 @@ std::vector<Electrodes> field_spacings() {
 
 // The model's curve with 3 % Gaussian noise of the seed, errors of 3 %.
 SoundingData synthetic(const EarthLayers& truth, std::uint64_t seed,
-                       std::vector<Electrodes> spreads = field_spacings()) {
+                       std::vector<Electrodes> spreads = filter_step_spacings()) {
     SoundingData d;
     d.spreads = std::move(spreads);
     std::mt19937_64 rng(seed);
