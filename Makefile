@@ -34,6 +34,7 @@ NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          nlohmann-json3-dev:/usr/include/nlohmann/json.hpp \
          pkgconf:/usr/bin/pkg-config libcairo2-dev:/usr/include/cairo/cairo.h \
          libcsv-dev:/usr/include/csv.h \
+         libeigen3-dev:/usr/include/eigen3/Eigen/Dense \
          fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 # and what the tests need besides: the terminal for the end-to-end tests, a
 # locale with a decimal comma, python3 to read the picks and pictures back.
@@ -100,17 +101,23 @@ run:
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
 
-# The README's pictures: one example sounding, and the section of the example line.
+# The README's pictures: one example sounding, the section of the example line,
+# and an inverted sounding with its ranges.
 pictures: build
 	$(BUILD)/vescontour plot examples/drive_c/LINE4/L4S05.LYR -o doc/plot-l4s05.svg
 	$(BUILD)/vescontour section --line examples/line4.csv -o doc/section-line4.svg
 	$(BUILD)/vescontour plot examples/drive_c/LINE4/L4S05.LYR --data examples/field/L4S05.csv -o doc/curve-l4s05.svg
 	$(BUILD)/vescontour section --apparent --line examples/line4.csv -o doc/pseudo-line4.svg
+	$(BUILD)/vescontour invert examples/field/L4S03.csv --layers 5 --title "LINE 4 STATION 3, INVERTED" \
+	  -o $(BUILD)/L4S03-inverted.lyr --ranges $(BUILD)/L4S03-ranges.json
+	$(BUILD)/vescontour plot $(BUILD)/L4S03-inverted.lyr --data examples/field/L4S03.csv \
+	  --ranges $(BUILD)/L4S03-ranges.json -o doc/invert-l4s03.svg
 
 # The speed figures, each with its target: the core per pick, the batch report
 # over 10,000 soundings and a one-file start-up against cat; the forward
 # response's curve of 40 spacings, its accuracy against the slow quadrature,
-# and curve over the batch soundings against report; the peak memory
+# and curve over the batch soundings against report; an inversion of 24
+# readings with its ranges; the peak memory
 # of report on endless and very large inputs; section and plot at survey
 # sizes, and the section's contouring beside contourpy's; and the interactive
 # program's bytes per arrow key, CPU while idle and peak memory, on a terminal
@@ -122,6 +129,8 @@ bench: deps
 	build-bench/bench/bench_report --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	build-bench/bench/bench_forward --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	build-bench/bench/forward_accuracy 100 4
+	cmake --build build-bench -j $(JOBS) --target bench_invert
+	build-bench/bench/bench_invert
 	bench/versus_cat.sh build-bench/vescontour
 	bench/curve_versus_report.sh build-bench/vescontour
 	bench/peak_memory.sh build-bench/vescontour

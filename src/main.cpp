@@ -10,6 +10,7 @@
 #include "app/cli.hpp"
 #include "app/curve_command.hpp"
 #include "app/interactive_command.hpp"
+#include "app/invert_command.hpp"
 #include "app/picks_command.hpp"
 #include "app/plot_command.hpp"
 #include "app/report_command.hpp"
@@ -48,9 +49,11 @@ int run(int argc, char** argv) {
         case Command::Check:
             return vc::run_check(line.files, stdout, stderr);
         case Command::Plot:
-            return vc::run_plot(line.plot, stderr, line.plot_curve);
+            return vc::run_plot(line.plot, stderr, line.plot_curve, line.plot_ranges);
         case Command::Section:
             return vc::run_section(line.section, stderr);
+        case Command::Invert:
+            return vc::run_invert(line.invert, stderr);
         case Command::Curve:
             return vc::run_curve(line.curve, stdout, stderr);
         case Command::Interactive:

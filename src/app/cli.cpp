@@ -176,7 +176,8 @@ constexpr const char* kFooter =
     "run; report and picks, 0 when every file was read, 1 when one failed; check, 0 when "
     "nothing was said, 1 otherwise; plot, 0 when the picture was written, 1 otherwise; "
     "section, 0 when every station was drawn, 1 when one was left out or nothing could be "
-    "drawn or written; curve, 0 when every curve was written, 1 otherwise; 2 for a usage "
+    "drawn or written; curve, 0 when every curve was written, 1 otherwise; invert, 0 "
+    "when the model was written, 1 otherwise; 2 for a usage "
     "error.";
 
 constexpr const char* kBatchFailures =
@@ -285,6 +286,10 @@ class Parser {
                          described("field data beside the model's curve, in a panel of its own"))
             ->option_text("FIELD.csv");
         add_array_options(plot, plot_array_, plot_mn2_, nullptr);
+        plot->add_option("--ranges", line_.plot_ranges,
+                         described("shade the envelope of the models that fit as well and draw "
+                                   "each pick's depth band, from invert --ranges"))
+            ->option_text("RANGES.json");
         formatter_->needed.insert(
             plot->add_option("FILE", plot_file_, "the layer-model file")->type_name(""));
         files_of_[plot] = &plot_files_;
@@ -328,6 +333,53 @@ class Parser {
                                     "curve, against AB/2 downward"));
         add_files(section, line_.section.files, "the soundings, in order along the line", false);
 
+        CLI::App* invert = command(
+            CommandLine::Command::Invert, "invert", "a layered model fitted to field data",
+            "Fits a layered model to the sounding curve of FILE (the field-data CSV of "
+            "curve --data) by damped least squares in the logarithms of the resistivities "
+            "and thicknesses, from several starting models, and writes it to MODEL.lyr "
+            "(CR LF, 9 significant digits, the last layer's depth twice the last boundary). "
+            "Readings without an error are taken at 3 %. The fit (layers, chi2, RMS percent, "
+            "iterations) is written on standard error. With --ranges, the models whose "
+            "total chi2 is at most the best's plus the 90 % point of the chi-square "
+            "distribution for the free parameters are explored (at least 1,000, with a fixed "
+            "seed) and RANGES.json gets each layer's ranges and each pick's depth band.\n\n"
+            "Exit status: 0 when the files were written, 1 when the data or the fit failed "
+            "or a file could not be written (nothing is written then), 2 for a usage error.");
+        invert
+            ->add_option("-o,--output", line_.invert.output,
+                         described("the model file to write (required)"))
+            ->option_text("MODEL.lyr")
+            ->required();
+        formatter_->needed_options[invert] = " -o MODEL.lyr";
+        invert_layers_ =
+            invert
+                ->add_option("--layers", line_.invert.layers,
+                             described("the number of layers, 2 to 12; default the fewest with "
+                                       "chi2 at most 1, else the best up to 8"))
+                ->option_text("N");
+        invert->add_flag("--smooth", line_.invert.smooth,
+                         described("30 layers growing downward, only resistivities free, "
+                                   "smoothed until chi2 is 1"));
+        invert
+            ->add_option("--fix", line_.invert.fixes,
+                         described("hold a resistivity or thickness: rho2=15, h1=1.5 "
+                                   "(repeatable)"))
+            ->option_text("PARAM=VALUE")
+            ->allow_extra_args(false);
+        invert
+            ->add_option("--title", line_.invert.title,
+                         described("the model's title; default the data file's name"))
+            ->option_text("TEXT");
+        invert->add_option("--unit", line_.invert.unit, described("the unit of depths; default M"))
+            ->option_text("UNIT");
+        invert
+            ->add_option("--ranges", line_.invert.ranges,
+                         described("also write the equivalent models' ranges as JSON"))
+            ->option_text("RANGES.json");
+        formatter_->needed.insert(
+            invert->add_option("FILE", invert_file_, "the field data (CSV)")->type_name(""));
+        files_of_[invert] = &invert_files_;
         CLI::App* curve = command(
             CommandLine::Command::Curve, "curve",
             "each model's apparent-resistivity curve, as data",
@@ -532,6 +584,16 @@ class Parser {
                 if (plot_files_.size() != 1) return "plot needs one layer-model file";
                 line_.plot.file = plot_files_.front();
                 break;
+            case C::Invert:
+                if (!invert_file_.empty())
+                    invert_files_.insert(invert_files_.begin(), invert_file_);
+                if (invert_files_.size() != 1) return "invert needs one field-data file";
+                // 0 stands for "not given" in the options.
+                if (invert_layers_->count() != 0 && line_.invert.layers == 0) {
+                    return "--layers wants 2 to 12, not 0";
+                }
+                line_.invert.file = invert_files_.front();
+                break;
             case C::Section:
                 if (line_.section.files.empty() && line_.section.line.empty()) {
                     return "section needs the layer-model files or --line LINE.csv";
@@ -612,7 +674,10 @@ class Parser {
     std::string depth_axis_ = "log";
     std::string plot_file_;
     std::vector<std::string> plot_files_;  // plot_file_, and those after "--"
-    std::string plot_array_;               // empty: not given
+    std::string invert_file_;
+    CLI::Option* invert_layers_ = nullptr;
+    std::vector<std::string> invert_files_;
+    std::string plot_array_;  // empty: not given
     std::string plot_mn2_;
     std::string curve_array_;
     std::string curve_mn2_;

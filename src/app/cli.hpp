@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/curve_command.hpp"
+#include "app/invert_command.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
 
@@ -18,7 +19,18 @@ struct DriveMapping {
 enum class PicksFormat { Csv, Json };
 
 struct CommandLine {
-    enum class Command { Interactive, Report, Picks, Check, Plot, Section, Curve, Help, Version };
+    enum class Command {
+        Interactive,
+        Report,
+        Picks,
+        Check,
+        Plot,
+        Section,
+        Curve,
+        Invert,
+        Help,
+        Version
+    };
     Command command = Command::Interactive;
 
     // The interactive program.
@@ -30,7 +42,9 @@ struct CommandLine {
     PicksFormat picks_format = PicksFormat::Csv;
     PlotOptions plot;
     PlotCurveOptions plot_curve;
+    std::string plot_ranges;  // plot --ranges
     SectionOptions section;
+    InvertOptions invert;
     CurveOptions curve;
 };
 

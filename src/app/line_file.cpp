@@ -74,6 +74,10 @@ LineFile parse_line_file(std::string_view bytes) {
     const auto data_column = std::find(header.begin(), header.end(), "DATA");
     const std::size_t data_at = static_cast<std::size_t>(data_column - header.begin());
     if (data_column != header.end()) header.erase(data_column);
+    // Found after the data column is taken out, as the rows are read.
+    const auto ranges_column = std::find(header.begin(), header.end(), "RANGES");
+    const std::size_t ranges_at = static_cast<std::size_t>(ranges_column - header.begin());
+    if (ranges_column != header.end()) header.erase(ranges_column);
     const bool with_elevation = header == std::vector<std::string>{"FILE", "POSITION", "ELEVATION"};
     if (!with_elevation && header != std::vector<std::string>{"FILE", "POSITION"}) {
         out.error = "the header must be file,position or file,position,elevation";
@@ -85,6 +89,11 @@ LineFile parse_line_file(std::string_view bytes) {
         if (data_at < row.size() && row.size() == rows.rows[0].size()) {
             data = std::move(row[data_at]);
             row.erase(row.begin() + static_cast<std::ptrdiff_t>(data_at));
+        }
+        std::string ranges;
+        if (ranges_at < row.size() && rows.rows[i].size() == rows.rows[0].size()) {
+            ranges = std::move(row[ranges_at]);
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(ranges_at));
         }
         const std::string where = "row " + std::to_string(i + 1) + ": ";
         LineEntry e;
@@ -106,6 +115,7 @@ LineFile parse_line_file(std::string_view bytes) {
         }
         e.file = row[0];
         e.data = std::move(data);
+        e.ranges = std::move(ranges);
         out.entries.push_back(std::move(e));
     }
     return out;

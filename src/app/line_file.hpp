@@ -1,6 +1,7 @@
 // The stations of a line, as a CSV file: the header "file,position" or
 // "file,position,elevation", then one row per sounding. A column "data",
-// anywhere, names each station's field-data file (or is empty).
+// anywhere, names each station's field-data file (or is empty); a column
+// "ranges" likewise its ranges file of invert --ranges.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@ struct LineEntry {
     std::string file;  // as written, relative to the line file's directory
     float position = 0.0f;
     float elevation = 0.0f;
-    std::string data;  // the field-data file as written, or empty
+    std::string data;    // the field-data file as written, or empty
+    std::string ranges;  // invert's ranges file as written (a column "ranges"), or empty
 };
 
 struct LineFile {

@@ -7,6 +7,7 @@
 #include "app/batch.hpp"
 #include "app/cli.hpp"
 #include "app/draw_module.hpp"
+#include "app/ranges_file.hpp"
 #include "core/text.hpp"
 #include "host/output_files.hpp"
 #include "section/section.hpp"
@@ -73,7 +74,7 @@ bool curve_panel(const std::string& path, const Sounding& s, const PlotCurveOpti
 // Draws the sounding read from path into output; returns the exit status.
 int draw_and_write(const std::string& path, const Sounding& s, ImageFormat format,
                    const std::string& output, const PlotCurveOptions& curve, const FieldData* data,
-                   std::FILE* err) {
+                   std::FILE* err, const RangesOverlay* ranges = nullptr) {
     if (!profile_depths_increase(s.profile)) {
         std::fprintf(err,
                      "vescontour: %s: warning: the profile's depths do not increase; its picks "
@@ -94,7 +95,10 @@ int draw_and_write(const std::string& path, const Sounding& s, ImageFormat forma
     std::string bytes;
     try {
         bytes = collect_drawing([&](const DrawSink& sink) {
-            if (with_curve) {
+            if (ranges) {
+                draw->sounding_ranges(s, levels, with_curve ? &panel : nullptr, *ranges, format,
+                                      sink);
+            } else if (with_curve) {
                 draw->sounding_curve(s, levels, panel, format, sink);
             } else {
                 draw->sounding(s, levels, format, sink);
@@ -115,7 +119,8 @@ int draw_and_write(const std::string& path, const Sounding& s, ImageFormat forma
 
 }  // namespace
 
-int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions& curve) {
+int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions& curve,
+             const std::string& ranges_file) {
     // Standard output takes SVG, the picture that is text.
     const std::optional<ImageFormat> format =
         options.output == "-" ? ImageFormat::svg : image_format_of(options.output);
@@ -141,12 +146,15 @@ int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions&
             return 1;
         }
     }
+    RangesOverlay ranges;
+    if (!ranges_file.empty() && !read_ranges_file(ranges_file, ranges, err)) return 1;
     // Read as report reads it: its notes and its failure named the same way.
     int status = 0;
     const int read =
         run_batch({options.file}, err, [&](const std::string& path, const Sounding& s) {
             status = draw_and_write(path, s, *format, options.output, curve,
-                                    curve.data.empty() ? nullptr : &data, err);
+                                    curve.data.empty() ? nullptr : &data, err,
+                                    ranges_file.empty() ? nullptr : &ranges);
             return true;
         });
     return read != 0 ? read : status;

@@ -22,6 +22,8 @@ struct PlotCurveOptions {
 
 // Returns the exit status: 0 written, 1 the sounding failed or the output
 // could not be written, 2 a usage error (an unknown extension).
-int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions& curve = {});
+// With ranges (RANGES.json of invert --ranges), their envelope and bands too.
+int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions& curve = {},
+             const std::string& ranges = {});
 
 }  // namespace vc

@@ -11,6 +11,7 @@
 #include "app/draw_module.hpp"
 #include "app/line_file.hpp"
 #include "app/pseudo_section.hpp"
+#include "app/ranges_file.hpp"
 #include "core/cp437.hpp"
 #include "core/text.hpp"
 #include "host/output_files.hpp"
@@ -27,7 +28,8 @@ struct Wanted {
     std::string name;
     float position = 0.0f;
     float elevation = 0.0f;
-    std::string data;  // the station's field data, or empty
+    std::string data;    // the station's field data, or empty
+    std::string ranges;  // its ranges file of invert --ranges, or empty
 };
 
 // A value as the shortest decimal text that reads back to it: the float's
@@ -177,7 +179,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         inputs.clear();
         for (const LineEntry& e : line.entries) {
             wanted.push_back({(dir / e.file).string(), stem(e.file), e.position, e.elevation,
-                              e.data.empty() ? "" : (dir / e.data).string()});
+                              e.data.empty() ? "" : (dir / e.data).string(),
+                              e.ranges.empty() ? "" : (dir / e.ranges).string()});
             inputs.push_back({"the sounding", wanted.back().path});
         }
         // The soundings of the line are known now, before any is read.
@@ -185,7 +188,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     } else {
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             wanted.push_back(
-                {options.files[i], stem(options.files[i]), static_cast<float>(i), 0, {}});
+                {options.files[i], stem(options.files[i]), static_cast<float>(i), 0, {}, {}});
         }
     }
 
@@ -193,6 +196,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     load_contour_levels(levels);
     int status = 0;
     std::vector<Station> stations;
+    std::vector<SectionStyle::StationBands> bands;
     std::string unit, unit_from;     // the first usable sounding's unit of depth, and its file
     std::vector<std::string> units;  // every unit of depth, as first written
     for (const Wanted& w : wanted) {
@@ -237,6 +241,15 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         }
         stations.push_back(apparent ? std::move(*apparent)
                                     : station_of(s.profile, w.name, w.position, w.elevation));
+        if (!w.ranges.empty() && !options.apparent) {
+            // A station whose bands cannot be read is drawn without them.
+            RangesOverlay overlay;
+            if (read_ranges_file(w.ranges, overlay, err)) {
+                bands.push_back({w.position, std::move(overlay.bands)});
+            } else {
+                status = 1;
+            }
+        }
     }
     std::stable_sort(stations.begin(), stations.end(),
                      [](const Station& a, const Station& b) { return a.position < b.position; });
@@ -283,6 +296,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             style.depth_word = "AB/2";
         }
         style.numbered = options.line.empty();
+        style.bands = std::move(bands);
         outputs.push_back({options.output, collect_drawing([&](const DrawSink& sink) {
                                draw->section(stations, grid, lines, levels, style, *format, sink);
                            })});

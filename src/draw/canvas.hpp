@@ -38,7 +38,8 @@ std::string utf8_text(std::string_view bytes);
 
 // What draw_sounding paints, on 700 x 800 points from the origin.
 std::function<void(cairo_t*, double scale)> sounding_painter(const Sounding& s,
-                                                             const ContourLevels& levels);
+                                                             const ContourLevels& levels,
+                                                             const RangesOverlay* ranges = nullptr);
 // Throws what cairo's state says went wrong, if anything: std::bad_alloc
 // when it ran out of memory, std::runtime_error otherwise.
 void check(cairo_t* cr);
@@ -91,6 +92,15 @@ class BoxIndex {
     std::unordered_map<std::uint64_t, std::vector<Box>> buckets_;
     std::vector<Box> large_;
 };
+
+// The ranges on the sounding plot's axes (x and y map a resistivity and a
+// depth to the picture): the envelope shaded, each band a bar.
+void paint_ranges(cairo_t* cr, const RangesOverlay& ranges, const std::function<double(double)>& x,
+                  const std::function<double(double)>& y);
+// One band: a bar from top to bottom at px, with caps.
+void band_bar(cairo_t* cr, double px, double top, double bottom);
+// Their two legend entries, from (x, y).
+void ranges_legend(cairo_t* cr, double x, double y);
 
 struct Rgb {
     double r, g, b;

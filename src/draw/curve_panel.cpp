@@ -127,7 +127,8 @@ void entry(cairo_t* cr, double x, double y, int kind, const std::string& label) 
 }  // namespace
 
 std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& levels,
-                                     const CurvePanel& c, ImageFormat format) {
+                                     const CurvePanel& c, ImageFormat format,
+                                     const RangesOverlay* ranges) {
     const LayerModel& model = s.model;
     const int n = model.layer_count;
     double xmin = HUGE_VAL, xmax = 0, ymin = HUGE_VAL, ymax = 0;
@@ -151,7 +152,7 @@ std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& lev
     f.left = (kRoomLeft + kRoomRight - (f.x.hi - f.x.lo) * f.decade) / 2;
     f.top = kRoomTop;
     const std::string unit = cp437_to_utf8(model.unit);
-    const auto plot = draw::sounding_painter(s, levels);
+    const auto plot = draw::sounding_painter(s, levels, ranges);
 
     return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double scale) {
         plot(cr, scale);

@@ -37,10 +37,20 @@ void sounding_curve(const vc::Sounding& s, const vc::ContourLevels& levels,
     into(sink, [&] { return vc::draw_sounding_with_curve(s, levels, curve, format); });
 }
 
+void sounding_ranges(const vc::Sounding& s, const vc::ContourLevels& levels,
+                     const vc::CurvePanel* curve, const vc::RangesOverlay& ranges,
+                     vc::ImageFormat format, const vc::DrawSink& sink) {
+    into(sink, [&] {
+        return curve ? vc::draw_sounding_with_curve(s, levels, *curve, format, &ranges)
+                     : vc::draw_sounding(s, levels, format, &ranges);
+    });
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const vc::DrawFunctions*
 vescontour_draw_functions() {
-    static const vc::DrawFunctions functions{vc::kDrawVersion, sounding, section, sounding_curve};
+    static const vc::DrawFunctions functions{vc::kDrawVersion, sounding, section, sounding_curve,
+                                             sounding_ranges};
     return &functions;
 }

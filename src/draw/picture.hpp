@@ -19,11 +19,24 @@ namespace vc {
 
 enum class ImageFormat { svg, png, pdf };
 
+// The models that fit as well as the plotted one (invert --ranges): the
+// envelope of their staircases, the least and greatest resistivity at each
+// depth, and each pick's depth band.
+struct RangesOverlay {
+    std::vector<double> depth, lo, hi;
+    struct Band {
+        double contour = 0.0, shallowest = 0.0, deepest = 0.0;
+        int crossing = 1;  // which crossing of its level from the top
+    };
+    std::vector<Band> bands;
+};
+
 // Resistivity across, depth downward, both logarithmic: the layered model as
 // a staircase, the profile through its points, the levels as faint lines and
-// each pick marked with its depth.
-std::string draw_sounding(const Sounding& sounding, const ContourLevels& levels,
-                          ImageFormat format);
+// each pick marked with its depth; with ranges, their envelope shaded under
+// the staircase and each band a bar along its level.
+std::string draw_sounding(const Sounding& sounding, const ContourLevels& levels, ImageFormat format,
+                          const RangesOverlay* ranges = nullptr);
 
 // The sounding-curve panel beside the plot: spacing across and apparent
 // resistivity up, both logarithmic with equal decades; the model's curve as a
@@ -41,7 +54,8 @@ struct CurvePanel {
 
 // The plot of draw_sounding with the curve panel beside it.
 std::string draw_sounding_with_curve(const Sounding& sounding, const ContourLevels& levels,
-                                     const CurvePanel& curve, ImageFormat format);
+                                     const CurvePanel& curve, ImageFormat format,
+                                     const RangesOverlay* ranges = nullptr);
 
 struct SectionStyle {
     std::string title;
@@ -52,6 +66,12 @@ struct SectionStyle {
     // in its own), else empty.
     std::string depth_units{};
     std::string depth_word = "depth";  // what the vertical axis holds ("AB/2": a pseudo-section)
+    // The pick bands of invert --ranges, drawn on their stations' columns.
+    struct StationBands {
+        double position = 0.0;
+        std::vector<RangesOverlay::Band> bands;
+    };
+    std::vector<StationBands> bands = {};
 };
 
 // The label under the position axis (UTF-8).
@@ -88,10 +108,13 @@ struct DrawFunctions {
                     ImageFormat, const DrawSink&);
     void (*sounding_curve)(const Sounding&, const ContourLevels&, const CurvePanel&, ImageFormat,
                            const DrawSink&);
+    // Either plot with ranges (curve may be nullptr: no panel).
+    void (*sounding_ranges)(const Sounding&, const ContourLevels&, const CurvePanel* curve,
+                            const RangesOverlay&, ImageFormat, const DrawSink&);
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
-inline constexpr int kDrawVersion = 6;
+inline constexpr int kDrawVersion = 7;
 
 }  // namespace vc
 

@@ -162,6 +162,16 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             });
         }
 
+        // The stations' pick bands, side by side three apart so that
+        // neighbouring levels' bands stay apart.
+        for (const SectionStyle::StationBands& sb : style.bands) {
+            for (std::size_t k = 0; k < sb.bands.size(); ++k) {
+                const RangesOverlay::Band& b = sb.bands[k];
+                const double x = px(sb.position) + 4.0 * (static_cast<double>(k % 3) - 1);
+                draw::band_bar(cr, x, py(sb.position, b.shallowest), py(sb.position, b.deepest));
+            }
+        }
+
         // A label stays below the ground and hides no other level's line: the
         // field across its box passes no other level. On a linear axis the
         // shallow lines crowd under the ground, and their labels would pile up

@@ -141,12 +141,14 @@ void legend_entry(cairo_t* cr, double x, double y, const char* label, int kind) 
 
 }  // namespace
 
-std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageFormat format) {
-    return draw::render(format, kWidth, kHeight, draw::sounding_painter(s, levels));
+std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageFormat format,
+                          const RangesOverlay* ranges) {
+    return draw::render(format, kWidth, kHeight, draw::sounding_painter(s, levels, ranges));
 }
 
 std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
-                                                             const ContourLevels& levels) {
+                                                             const ContourLevels& levels,
+                                                             const RangesOverlay* ranges) {
     const LayerModel& model = s.model;
     const Profile& profile = s.profile;
     const int n = model.layer_count, m = profile.count;
@@ -210,6 +212,11 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
         cairo_save(cr);
         cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
         cairo_clip(cr);
+
+        if (ranges) {
+            paint_ranges(
+                cr, *ranges, [&](double v) { return x.at(v); }, [&](double v) { return y.at(v); });
+        }
 
         // The layered model: each layer's resistivity from its top to its
         // bottom; the last one goes on below the frame.
@@ -305,6 +312,7 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
         legend_entry(cr, kLeft + 130, ly, "profile", 1);
         legend_entry(cr, kLeft + 230, ly, "contour level", 2);
         legend_entry(cr, kLeft + 360, ly, "pick, labelled with its depth", 3);
+        if (ranges) ranges_legend(cr, kLeft, ly + 38);
         font(cr, 9);
         cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
         text(cr, kLeft, ly + 18,

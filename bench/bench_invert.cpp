@@ -1,0 +1,70 @@
+// The inversion: 24 readings of a four-layer model with 3 % noise, fitted
+// with four layers and its ranges explored (1,000 accepted models). The
+// target is 2 seconds on one core for both together. The spacings are the
+// field's usual ones (6 a decade, 1, 1.47, 2.15, ...), whose curve shares no
+// kernel values, and beside them spacings three filter steps apart, whose
+// curve takes one pass of the kernel.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "forward/inversion.hpp"
+
+namespace {
+
+vc::SoundingData synthetic(const std::vector<vc::Electrodes>& spreads) {
+    const vc::EarthLayers truth{{50, 10, 60, 500}, {1.5, 6, 20}};
+    vc::SoundingData d;
+    d.spreads = spreads;
+    std::mt19937_64 rng(4);
+    std::normal_distribution<double> noise(0.0, 0.03);
+    for (const double v : vc::apparent_resistivity(truth, spreads)) {
+        d.rhoa.push_back(v * (1 + noise(rng)));
+        d.error.push_back(0.03);
+    }
+    return d;
+}
+
+std::vector<vc::Electrodes> usual() {
+    std::vector<vc::Electrodes> s;
+    for (int decade = 0; decade < 4; ++decade) {
+        for (const double m : {1.0, 1.47, 2.15, 3.16, 4.64, 6.81}) {
+            s.push_back({m * std::pow(10.0, decade), 0.0});
+        }
+    }
+    return s;
+}
+
+std::vector<vc::Electrodes> lagged() {
+    std::vector<vc::Electrodes> s;
+    for (int i = 0; i < 24; ++i) s.push_back({std::exp(3 * 0.124 * i), 0.0});
+    return s;
+}
+
+void invert(benchmark::State& state, const std::vector<vc::Electrodes>& spreads, bool ranges) {
+    const vc::SoundingData data = synthetic(spreads);
+    for (auto _ : state) {
+        const vc::Fit fit = vc::fit_layers(data, 4);
+        benchmark::DoNotOptimize(fit.misfit.chi2);
+        if (ranges) {
+            const vc::Ranges r = vc::explore_ranges(data, fit);
+            benchmark::DoNotOptimize(r.models);
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(invert, fit_and_ranges_usual_spacings, usual(), true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(invert, fit_usual_spacings, usual(), false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(invert, fit_and_ranges_lagged_spacings, lagged(), true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+BENCHMARK_MAIN();

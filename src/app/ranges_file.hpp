@@ -1,0 +1,21 @@
+// The ranges file of invert --ranges, read back for the pictures: the
+// envelope of the models that fit as well and each pick's depth band.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "draw/picture.hpp"
+
+namespace vc {
+
+// What the pictures draw of the file's bytes; error says what is wrong, or
+// is empty.
+RangesOverlay parse_ranges_file(std::string_view bytes, std::string& error);
+
+// The overlay of the file at path, or false with the failure named on err as
+// "vescontour: PATH: TEXT".
+bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* err);
+
+}  // namespace vc

@@ -1,0 +1,122 @@
+// Layered models from a sounding curve: the damped least-squares fit, the
+// smooth fit, and the models that fit as well as the best (equivalence) with
+// the depth band of every contour pick. Pure: numbers in, numbers out; the
+// sampler's seed is passed in.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "forward/response.hpp"
+
+namespace vc {
+
+// The readings a fit works on; errors relative and above 0.
+struct SoundingData {
+    std::vector<Electrodes> spreads;
+    std::vector<double> rhoa;
+    std::vector<double> error;
+};
+
+// What a fit cannot do with its input (too few readings for the layers, a
+// fixed value outside the layers); the message names it.
+class InversionError : public std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+// A held parameter: the resistivity or the thickness of layer (from 1).
+struct FixedParameter {
+    enum class Kind { resistivity, thickness };
+    Kind kind = Kind::resistivity;
+    int layer = 1;
+    double value = 0.0;
+};
+
+// "rho2=15" or "h1=1.5"; InversionError naming the text when it is neither.
+FixedParameter parse_fixed_parameter(const std::string& text);
+
+// Misfit of a curve against the data: chi2 the mean of ((model - data) /
+// (error data))^2, rms_percent 100 sqrt(mean(((model - data) / data)^2)).
+struct WeightedMisfit {
+    double chi2 = 0.0;
+    double rms_percent = 0.0;
+};
+WeightedMisfit weighted_misfit(const SoundingData& data, const EarthLayers& earth);
+
+struct Fit {
+    EarthLayers earth;
+    WeightedMisfit misfit;
+    int iterations = 0;      // of the run that gave the model
+    double roughness = 0.0;  // smooth fits: the weight of the roughness penalty
+};
+
+// The best of n layers (2 .. 12) from several starting models.
+Fit fit_layers(const SoundingData& data, int layers, std::span<const FixedParameter> fixes = {});
+
+// The fewest layers (from 2) with chi2 at most 1, else the best up to most.
+Fit fit_layer_count(const SoundingData& data, std::span<const FixedParameter> fixes = {},
+                    int most = 8);
+
+// layers layers with thicknesses growing logarithmically over the depths the
+// spacings see, only resistivities free, the roughness of log resistivity
+// penalised with the weight that brings chi2 to 1 (or as near as it goes).
+Fit fit_smooth(const SoundingData& data, int layers = 30);
+
+// The p point of the chi-square distribution with dof degrees of freedom.
+double chi_square_quantile(double p, int dof);
+
+struct Range {
+    double lo = 0.0, best = 0.0, hi = 0.0;
+};
+
+struct LayerRanges {
+    Range rho;
+    // Not for the last layer, a half-space.
+    Range thickness, conductance, transverse_resistance;
+};
+
+// A pick of the best model: its level, which crossing of that level it is
+// from the top (from 1), its depth over the models that have it and their
+// share.
+struct PickRange {
+    double contour = 0.0;
+    int crossing = 1;
+    Range depth;
+    double share = 0.0;
+};
+
+// The least and greatest resistivity of the models' staircases at a depth.
+struct EnvelopePoint {
+    double depth = 0.0, lo = 0.0, hi = 0.0;
+};
+
+struct Ranges {
+    int models = 0;           // accepted
+    double chi2_best = 0.0;   // total: the sum of the squared weighted residuals
+    double chi2_limit = 0.0;  // chi2_best plus the 90 % point for the free parameters
+    std::vector<LayerRanges> layers;
+    std::vector<PickRange> picks;
+    std::vector<EnvelopePoint> envelope;
+};
+
+struct RangeOptions {
+    int models = 1000;  // accepted models kept
+    std::uint64_t seed = 1;
+    double probability = 0.9;
+};
+
+// Explores the models of as many layers as best, with the same fixed values,
+// whose total chi2 is at most best's plus the chi-square point, by a chain of
+// line moves in the log parameters (each move uniform on its chord through
+// the region), and sums them up.
+Ranges explore_ranges(const SoundingData& data, const Fit& best,
+                      std::span<const FixedParameter> fixes = {}, const RangeOptions& options = {});
+
+// The bottom depths of the layers (the last one twice the last boundary, a
+// half-space's depth only has to be positive).
+std::vector<double> bottom_depths(const EarthLayers& earth);
+
+}  // namespace vc

@@ -1,0 +1,251 @@
+#include "forward/inversion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "core/contours.hpp"
+#include "core/layer_model.hpp"
+#include "core/profile.hpp"
+
+namespace vc {
+namespace {
+
+// 24 spacings from 1, each 1.45 times the one before: about the field's six
+// a decade, three steps of the forward response's filter apart, so that the
+// curve takes one pass of its kernel (the tests stay quick).
+std::vector<Electrodes> filter_step_spacings() {
+    std::vector<Electrodes> s;
+    for (int i = 0; i < 24; ++i) s.push_back({std::exp(3 * 0.124 * i), 0.0});
+    return s;
+}
+
+// The model's curve with 3 % Gaussian noise of the seed, errors of 3 %.
+SoundingData synthetic(const EarthLayers& truth, std::uint64_t seed,
+                       std::vector<Electrodes> spreads = filter_step_spacings()) {
+    SoundingData d;
+    d.spreads = std::move(spreads);
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.03);
+    for (const double v : apparent_resistivity(truth, d.spreads)) {
+        d.rhoa.push_back(v * (1 + noise(rng)));
+        d.error.push_back(0.03);
+    }
+    return d;
+}
+
+// Models of three and four layers, contrasts at least 3, thicknesses growing
+// down.
+const std::vector<EarthLayers> kTruths = {
+    {{100, 20, 300}, {2, 8}},         {{30, 300, 10}, {3, 12}},
+    {{200, 40, 1000}, {1.5, 10}},     {{50, 10, 60, 500}, {1.5, 6, 20}},
+    {{500, 50, 200, 20}, {2, 8, 30}}, {{10, 100, 20, 1000}, {1, 5, 25}},
+};
+
+// The distribution function in closed form: for even dof a finite sum, for
+// one degree of freedom the error function.
+double chi_square_cdf(double x, int dof) {
+    if (dof == 1) return std::erf(std::sqrt(x / 2));
+    double term = 1.0, sum = 0.0;
+    for (int j = 0; j < dof / 2; ++j) {
+        sum += term;
+        term *= x / 2 / (j + 1);
+    }
+    return 1 - std::exp(-x / 2) * sum;
+}
+
+TEST(ChiSquareQuantile, InvertsTheClosedForms) {
+    for (const int dof : {1, 2, 4, 6, 8, 10, 24, 40}) {
+        for (const double p : {0.5, 0.9, 0.99}) {
+            const double q = chi_square_quantile(p, dof);
+            EXPECT_NEAR(chi_square_cdf(q, dof), p, 1e-12) << p << " " << dof;
+        }
+    }
+    EXPECT_NEAR(chi_square_quantile(0.9, 7), 12.017, 1e-3);  // as printed tables give it
+}
+
+TEST(FitLayers, ReachesTheNoiseOnEverySyntheticSounding) {
+    for (std::size_t k = 0; k < kTruths.size(); ++k) {
+        const EarthLayers& truth = kTruths[k];
+        const SoundingData data = synthetic(truth, 100 + k);
+        const Fit fit = fit_layers(data, static_cast<int>(truth.resistivity.size()));
+        EXPECT_LE(fit.misfit.chi2, 1.5) << "case " << k;
+        EXPECT_LE(fit.misfit.chi2, weighted_misfit(data, truth).chi2 + 1e-6) << "case " << k;
+        const Fit automatic = fit_layer_count(data);
+        EXPECT_LE(automatic.misfit.chi2, 1.5) << "case " << k;
+    }
+}
+
+TEST(FitLayers, HoldsTheFixedValues) {
+    const EarthLayers& truth = kTruths[3];
+    const SoundingData data = synthetic(truth, 7);
+    const std::vector<FixedParameter> fixes = {parse_fixed_parameter("rho2=10"),
+                                               parse_fixed_parameter("h1=1.5")};
+    const Fit fit = fit_layers(data, 4, fixes);
+    EXPECT_DOUBLE_EQ(fit.earth.resistivity[1], 10.0);
+    EXPECT_DOUBLE_EQ(fit.earth.thickness[0], 1.5);
+    EXPECT_LE(fit.misfit.chi2, 1.5);
+}
+
+TEST(FitLayers, NamesWhatItCannotDo) {
+    SoundingData few = synthetic(kTruths[0], 1);
+    few.spreads.resize(5);
+    few.rhoa.resize(5);
+    few.error.resize(5);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        const char* said;
+    };
+    const std::vector<FixedParameter> beyond = {parse_fixed_parameter("h3=2")};
+    const Case cases[] = {
+        {"too few readings", [&] { fit_layers(few, 4); }, "5 readings are too few for 7"},
+        {"a fixed layer beyond", [&] { fit_layers(few, 3, beyond); }, "the model has 2 thick"},
+        {"layers", [&] { fit_layers(few, 13); }, "2 to 12, not 13"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what;
+        } catch (const InversionError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(ParseFixedParameter, ReadsBothKindsAndNamesTheRest) {
+    const FixedParameter r = parse_fixed_parameter("rho12=0.5");
+    EXPECT_EQ(r.kind, FixedParameter::Kind::resistivity);
+    EXPECT_EQ(r.layer, 12);
+    EXPECT_EQ(r.value, 0.5);
+    const FixedParameter h = parse_fixed_parameter("h1=1e1");
+    EXPECT_EQ(h.kind, FixedParameter::Kind::thickness);
+    EXPECT_EQ(h.value, 10.0);
+    for (const char* bad : {"", "rho", "rho2", "rho=3", "rho0=3", "x1=3", "h1=", "h1=-2", "h1=0",
+                            "h1=2m", "rho2=nan", "h1=inf", "rho-1=3", "h 1=3"}) {
+        EXPECT_THROW(parse_fixed_parameter(bad), InversionError) << bad;
+    }
+}
+
+TEST(FitSmooth, BringsChi2ToOne) {
+    const SoundingData data = synthetic(kTruths[0], 11);
+    const Fit fit = fit_smooth(data);
+    ASSERT_EQ(fit.earth.resistivity.size(), 30u);
+    EXPECT_NEAR(fit.misfit.chi2, 1.0, 0.05);
+    EXPECT_GT(fit.roughness, 0.0);
+    // Below the first layer, thicknesses grow downward.
+    for (std::size_t k = 2; k < fit.earth.thickness.size(); ++k) {
+        EXPECT_GT(fit.earth.thickness[k], fit.earth.thickness[k - 1]);
+    }
+}
+
+// The picks of a model as the core finds them, with the crossing of each.
+struct TruePick {
+    float contour, depth;
+    int crossing;
+};
+std::vector<TruePick> true_picks(const EarthLayers& earth) {
+    const std::vector<double> d = bottom_depths(earth);
+    LayerModel model;
+    model.layer_count = static_cast<std::int16_t>(d.size());
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        model.set_bottom_depth(static_cast<int>(i + 1), static_cast<float>(d[i]));
+        model.set_resistivity(static_cast<int>(i + 1), static_cast<float>(earth.resistivity[i]));
+    }
+    ContourLevels levels;
+    load_contour_levels(levels);
+    Profile profile;
+    PickList picks;
+    build_profile(model, profile);
+    pick_contours(profile, levels, picks);
+    std::vector<TruePick> out;
+    for (int p = 1; p <= picks.count; ++p) {
+        int crossing = 1;
+        for (int q = 1; q < p; ++q) crossing += picks.pick(q).value == picks.pick(p).value;
+        out.push_back({picks.pick(p).value, picks.pick(p).depth, crossing});
+    }
+    return out;
+}
+
+bool inside(const Range& r, double v) {
+    return r.lo <= v && v <= r.hi;
+}
+
+// The region is a 90 % one: the true model lies inside the ranges, and its
+// picks inside their bands, for about nine soundings in ten.
+TEST(ExploreRanges, HoldsTheTrueModelAndItsPicksNineTimesInTen) {
+    RangeOptions options;
+    options.models = 1000;  // fewer than the command's 1,000: the bounds of a test
+    int soundings = 0, model_inside = 0, picks_inside = 0;
+    for (std::size_t k = 0; k < kTruths.size(); ++k) {
+        const EarthLayers& truth = kTruths[k];
+        const int n = static_cast<int>(truth.resistivity.size());
+        const std::vector<TruePick> truth_picks = true_picks(truth);
+        for (std::uint64_t seed = 0; seed < 5; ++seed) {
+            const SoundingData data = synthetic(truth, 1000 * k + seed);
+            const Fit fit = fit_layers(data, n);
+            options.seed = seed + 1;
+            const Ranges r = explore_ranges(data, fit, {}, options);
+            ++soundings;
+            ASSERT_GE(r.models, 1000);
+            ASSERT_EQ(r.layers.size(), truth.resistivity.size());
+            EXPECT_NEAR(r.chi2_limit - r.chi2_best, chi_square_quantile(0.9, 2 * n - 1), 1e-9);
+            bool in = true;
+            for (int l = 0; l < n; ++l) {
+                const LayerRanges& lr = r.layers[l];
+                in = in && inside(lr.rho, truth.resistivity[l]);
+                EXPECT_TRUE(inside(lr.rho, fit.earth.resistivity[l]));
+                if (l == n - 1) continue;
+                const double h = truth.thickness[l], rho = truth.resistivity[l];
+                in = in && inside(lr.thickness, h) && inside(lr.conductance, h / rho) &&
+                     inside(lr.transverse_resistance, h * rho);
+            }
+            model_inside += in;
+            bool picks_in = true;
+            for (const TruePick& t : truth_picks) {
+                for (const PickRange& p : r.picks) {
+                    if (p.contour == t.contour && p.crossing == t.crossing) {
+                        picks_in = picks_in && inside(p.depth, t.depth);
+                    }
+                }
+            }
+            picks_inside += picks_in;
+            for (const PickRange& p : r.picks) {
+                EXPECT_GT(p.share, 0.0);
+                EXPECT_LE(p.share, 1.0);
+            }
+        }
+    }
+    // 28 and 26 of 30 when this was written.
+    EXPECT_GE(model_inside, soundings * 8 / 10) << model_inside << " of " << soundings;
+    EXPECT_GE(picks_inside, soundings * 8 / 10) << picks_inside << " of " << soundings;
+    std::printf("true model inside %d of %d, true picks inside %d of %d\n", model_inside, soundings,
+                picks_inside, soundings);
+}
+
+TEST(ExploreRanges, RepeatsWithItsSeed) {
+    const SoundingData data = synthetic(kTruths[1], 5);
+    const Fit fit = fit_layers(data, 3);
+    RangeOptions options;
+    options.models = 100;
+    const Ranges a = explore_ranges(data, fit, {}, options);
+    const Ranges b = explore_ranges(data, fit, {}, options);
+    ASSERT_EQ(a.layers.size(), b.layers.size());
+    for (std::size_t l = 0; l < a.layers.size(); ++l) {
+        EXPECT_EQ(a.layers[l].rho.lo, b.layers[l].rho.lo);
+        EXPECT_EQ(a.layers[l].rho.hi, b.layers[l].rho.hi);
+    }
+    // The envelope holds the best model's staircase.
+    const std::vector<double> d = bottom_depths(fit.earth);
+    for (const EnvelopePoint& e : a.envelope) {
+        std::size_t layer = 0;
+        while (layer + 1 < d.size() && e.depth >= d[layer]) ++layer;
+        EXPECT_LE(e.lo, fit.earth.resistivity[layer]);
+        EXPECT_GE(e.hi, fit.earth.resistivity[layer]);
+    }
+}
+
+}  // namespace
+}  // namespace vc
