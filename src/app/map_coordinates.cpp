@@ -60,8 +60,8 @@ void MapTrace::point_at(long double p, double& px, double& py) const {
         px = x[i], py = y[i];
         return;
     }
-    const long double t = (p - position[i - 1]) / (static_cast<long double>(position[i]) -
-                                                    position[i - 1]);
+    const long double t =
+        (p - position[i - 1]) / (static_cast<long double>(position[i]) - position[i - 1]);
     px = static_cast<double>(x[i - 1] + t * (static_cast<long double>(x[i]) - x[i - 1]));
     py = static_cast<double>(y[i - 1] + t * (static_cast<long double>(y[i]) - y[i - 1]));
 }
@@ -112,8 +112,8 @@ Placed place_on_map(LineFile& line, const std::string& crs) {
         out.error = "row " + std::to_string(failed + 2) + ": " + error.text;
         return out;
     };
-    if (const int s = functions->steps(crs_of(crs), n, x.data(), y.data(), step.data(), &failed,
-                                       &error);
+    if (const int s =
+            functions->steps(crs_of(crs), n, x.data(), y.data(), step.data(), &failed, &error);
         s != map_ok) {
         return failure(s);
     }
@@ -138,8 +138,8 @@ Placed place_on_map(LineFile& line, const std::string& crs) {
         t.y.push_back(y[i]);
     }
     t.lon = t.x, t.lat = t.y;
-    if (const int s = functions->to_wgs84(crs_of(crs), n, t.lon.data(), t.lat.data(), &failed,
-                                          &error);
+    if (const int s =
+            functions->to_wgs84(crs_of(crs), n, t.lon.data(), t.lat.data(), &failed, &error);
         s != map_ok) {
         failed = order[failed];
         return failure(s);

@@ -18,9 +18,9 @@ const MapFunctions* map_functions(std::string& error);
 // The line's trace: every row of the line file, in order of position.
 struct MapTrace {
     const MapFunctions* functions = nullptr;
-    std::string crs;            // PROJ's text of the CRS of x,y; empty for lon,lat
+    std::string crs;  // PROJ's text of the CRS of x,y; empty for lon,lat
     std::vector<float> position;
-    std::vector<double> x, y;   // in the CRS (or lon,lat)
+    std::vector<double> x, y;      // in the CRS (or lon,lat)
     std::vector<double> lon, lat;  // the same points in WGS 84
 
     bool empty() const { return position.empty(); }

@@ -60,8 +60,9 @@ long double along(const std::vector<Station>& stations, const std::vector<long d
                   long double position) {
     if (position <= stations.front().position) return values.front();
     if (position >= stations.back().position) return values.back();
-    const auto at = std::lower_bound(stations.begin(), stations.end(), position,
-                                     [](const Station& s, long double p) { return s.position < p; });
+    const auto at =
+        std::lower_bound(stations.begin(), stations.end(), position,
+                         [](const Station& s, long double p) { return s.position < p; });
     const std::size_t i = static_cast<std::size_t>(at - stations.begin());
     const long double x0 = stations[i - 1].position, x1 = stations[i].position;
     return values[i - 1] + (values[i] - values[i - 1]) * (position - x0) / (x1 - x0);
@@ -111,8 +112,7 @@ std::string contours_geojson(const std::vector<Station>& stations,
         } else {
             geometry = {{"type", "MultiLineString"}, {"coordinates", std::move(parts)}};
         }
-        features.push_back(
-            feature(std::move(geometry), {{"value", json_number(levels.value[k])}}));
+        features.push_back(feature(std::move(geometry), {{"value", json_number(levels.value[k])}}));
     }
     return collection(std::move(features));
 }
@@ -134,13 +134,13 @@ std::string map_geojson(const std::vector<MapStation>& stations, const MapTrace&
                                      {"position", json_number(s.position)},
                                      {"elevation", json_number(s.elevation)}};
         if (s.misfit) properties["misfit"] = *s.misfit;
-        features.push_back(feature({{"type", "Point"}, {"coordinates", {x[i], y[i]}}},
-                                   std::move(properties)));
+        features.push_back(
+            feature({{"type", "Point"}, {"coordinates", {x[i], y[i]}}}, std::move(properties)));
     }
-    features.push_back(feature({{"type", "LineString"},
-                                {"coordinates", coordinates(trace.lon, trace.lat, 0,
-                                                            trace.lon.size(), nullptr)}},
-                               {{"name", utf8_text(line_name)}}));
+    features.push_back(
+        feature({{"type", "LineString"},
+                 {"coordinates", coordinates(trace.lon, trace.lat, 0, trace.lon.size(), nullptr)}},
+                {{"name", utf8_text(line_name)}}));
     return collection(std::move(features));
 }
 

@@ -37,8 +37,8 @@ class Context {
     // What PROJ said last, without the name of its function.
     std::string reason() const {
         std::string r = said_;
-        if (const std::size_t colon = r.find(": "); colon != std::string::npos &&
-                                                   r.compare(0, 5, "proj_") == 0) {
+        if (const std::size_t colon = r.find(": ");
+            colon != std::string::npos && r.compare(0, 5, "proj_") == 0) {
             r.erase(0, colon + 2);
         }
         if (r.empty()) {
@@ -93,7 +93,8 @@ int steps(const char* crs_text, std::size_t n, const double* x, const double* y,
         Context ctx;
         if (crs_text) {
             if (!projected_crs(ctx, crs_text, error)) return map_bad_crs;
-            for (std::size_t i = 0; i + 1 < n; ++i) step[i] = std::hypot(x[i + 1] - x[i], y[i + 1] - y[i]);
+            for (std::size_t i = 0; i + 1 < n; ++i)
+                step[i] = std::hypot(x[i + 1] - x[i], y[i + 1] - y[i]);
             return map_ok;
         }
         // The ellipsoid as PROJ knows it for WGS 84.
@@ -131,8 +132,8 @@ int to_wgs84(const char* crs_text, std::size_t n, double* x, double* y, std::siz
         Pj crs = projected_crs(ctx, crs_text, error);
         if (!crs) return map_bad_crs;
         Pj wgs84(proj_create(ctx.get(), "EPSG:4326"));
-        Pj exact(wgs84 ? proj_create_crs_to_crs_from_pj(ctx.get(), crs.get(), wgs84.get(),
-                                                        nullptr, nullptr)
+        Pj exact(wgs84 ? proj_create_crs_to_crs_from_pj(ctx.get(), crs.get(), wgs84.get(), nullptr,
+                                                        nullptr)
                        : nullptr);
         // Easting, northing in; longitude, latitude out.
         Pj op(exact ? proj_normalize_for_visualization(ctx.get(), exact.get()) : nullptr);
