@@ -95,10 +95,14 @@ run:
 	  $(BUILD)/vescontour report examples/drive_c/*/*.LYR; \
 	fi
 
-# The README's pictures: one example sounding, and the section of the example line.
+# The README's pictures: one example sounding, the section of the example line,
+# and its plan view on the made-up UTM coordinates (drawn by a script with pyproj).
 pictures: build
 	$(BUILD)/vescontour plot examples/drive_c/LINE4/L4S05.LYR -o doc/plot-l4s05.svg
 	$(BUILD)/vescontour section --line examples/line4.csv -o doc/section-line4.svg
+	$(BUILD)/vescontour section --line examples/line4_utm.csv --crs EPSG:32633 \
+	  -o $(BUILD)/line4_utm.svg --map $(BUILD)/line4_utm-stations.geojson
+	python3 doc/plan_view.py $(BUILD)/line4_utm-stations.geojson doc/plan-line4.svg
 
 # The speed figures, each with its target: the core per pick, the batch report
 # over 10,000 soundings and a one-file start-up against cat; the peak memory
