@@ -50,14 +50,11 @@ bool read_bytes(const std::string& path, std::string& bytes, std::FILE* err) {
 
 std::string xyz_text(const std::vector<Station>& stations, const SectionGrid& grid) {
     std::string out;
-    const RectGrid& f = grid.field;
-    for (std::size_t r = 0; r < f.y.size(); ++r) {
-        for (std::size_t c = 0; c < f.x.size(); ++c) {
-            out += number_text(f.x[c]) + ' ' +
-                   number_text(elevation_at(stations, f.x[c]) - grid.depth(r)) + ' ' +
-                   number_text(grid.resistivity(r, c)) + '\n';
-        }
-    }
+    for_each_node(grid, [&](const SectionNode& n) {
+        out += number_text(n.position) + ' ' +
+               number_text(elevation_at(stations, n.position) - n.depth) + ' ' +
+               number_text(n.resistivity) + '\n';
+    });
     return out;
 }
 

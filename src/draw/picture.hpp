@@ -67,7 +67,7 @@ struct DrawFunctions {
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
-inline constexpr int kDrawVersion = 3;
+inline constexpr int kDrawVersion = 4;
 
 }  // namespace vc
 

@@ -28,14 +28,14 @@ class Vertical {
             top_ground_ = std::max<double>(top_ground_, s.elevation);
             low_ground = std::min<double>(low_ground, s.elevation);
         }
-        const double deepest = grid.depth(grid.field.y.size() - 1);
+        const double deepest = grid.deepest;
         if (linear_) {
             hi_ = top_ground_;
             lo_ = low_ground - deepest;
             hi_ += (hi_ - lo_) * 0.02;
         } else {
             // Depth below the highest ground, t = E_max - y, on log axes.
-            hi_ = std::log10(static_cast<double>(grid.depth(0)));
+            hi_ = std::log10(static_cast<double>(grid.shallowest));
             lo_ = std::log10(top_ground_ - low_ground + deepest);
         }
     }
@@ -93,9 +93,8 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
     auto ground = [&](double x) { return static_cast<double>(elevation_at(stations, x)); };
     auto py = [&](double x, double depth) { return std::max(kTop, vert.at(ground(x) - depth)); };
 
-    const std::vector<long double>& values = grid.field.value;
-    double vmin = *std::min_element(values.begin(), values.end());
-    double vmax = *std::max_element(values.begin(), values.end());
+    double vmin = static_cast<double>(grid.lowest);
+    double vmax = static_cast<double>(grid.highest);
     if (vmax - vmin < 1e-6) vmin -= 0.5, vmax += 0.5;
     auto colour_of = [&](double v) { return draw::viridis((v - vmin) / (vmax - vmin)); };
     const std::string unit = draw::utf8_text(style.unit);

@@ -1,5 +1,6 @@
 #include "section/contour_grid.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace vc {
@@ -8,150 +9,176 @@ namespace {
 
 // Edges are numbered: the horizontal ones (row r, columns c and c + 1) first,
 // then the vertical ones (column c, rows r and r + 1).
-class Contourer {
-  public:
-    Contourer(const RectGrid& grid, long double level)
-        : g_(grid),
-          level_(level),
-          nx_(grid.x.size()),
-          ny_(grid.y.size()),
-          horizontal_(ny_ * (nx_ - 1)),
-          edges_(horizontal_ + (ny_ - 1) * nx_),
-          next_(edges_, {-1, -1}),
-          point_(edges_),
-          known_(edges_, false),
-          on_node_(nx_ * ny_, false) {}
+struct Numbering {
+    std::size_t nx, ny, horizontal;
+    std::size_t h(std::size_t r, std::size_t c) const { return r * (nx - 1) + c; }
+    std::size_t v(std::size_t r, std::size_t c) const { return horizontal + r * nx + c; }
 
-    std::vector<Polyline> run() {
-        for (std::size_t r = 0; r + 1 < ny_; ++r) {
-            for (std::size_t c = 0; c + 1 < nx_; ++c) cell(r, c);
+    // The edge's two nodes, first the lower-left one.
+    void nodes(std::size_t e, std::size_t& r0, std::size_t& c0, std::size_t& r1,
+               std::size_t& c1) const {
+        if (e < horizontal) {
+            r0 = r1 = e / (nx - 1);
+            c0 = e % (nx - 1);
+            c1 = c0 + 1;
+        } else {
+            r0 = (e - horizontal) / nx;
+            c0 = c1 = (e - horizontal) % nx;
+            r1 = r0 + 1;
         }
-        std::vector<Polyline> lines;
-        std::vector<bool> done(edges_, false);
-        // Open lines from their ends on the border first, then the closed ones.
-        for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t e = 0; e < edges_; ++e) {
-                const bool end = next_[e][0] >= 0 && next_[e][1] < 0;
-                const bool inner = next_[e][1] >= 0;
-                if (!done[e] && (pass == 0 ? end : inner)) lines.push_back(walk(e, done));
-            }
-        }
-        for (std::size_t r = 0; r < ny_; ++r) {
-            for (std::size_t c = 0; c < nx_; ++c) {
-                if (g_.at(r, c) == level_ && !on_node_[r * nx_ + c]) {
-                    const GridPoint p{g_.x[c], g_.y[r]};
-                    lines.push_back({p, p});
-                }
-            }
-        }
-        return lines;
     }
 
-  private:
-    std::size_t h(std::size_t r, std::size_t c) const { return r * (nx_ - 1) + c; }
-    std::size_t v(std::size_t r, std::size_t c) const { return horizontal_ + r * nx_ + c; }
-    bool above(std::size_t r, std::size_t c) const { return g_.at(r, c) >= level_; }
+    GridEnd end_of(std::size_t e) const {
+        std::size_t r0, c0, r1, c1;
+        nodes(e, r0, c0, r1, c1);
+        if (e < horizontal) {
+            if (r0 == 0) return {GridSide::bottom, c0};
+            if (r0 == ny - 1) return {GridSide::top, c0};
+        } else {
+            if (c0 == 0) return {GridSide::left, r0};
+            if (c0 == nx - 1) return {GridSide::right, r0};
+        }
+        return {};
+    }
+};
 
-    void link(std::size_t a, std::size_t b) {
-        next_[a][next_[a][0] < 0 ? 0 : 1] = static_cast<long>(b);
-        next_[b][next_[b][0] < 0 ? 0 : 1] = static_cast<long>(a);
+}  // namespace
+
+void GridContourer::contour(const RectGrid& g, long double level, std::vector<GridLine>& out) {
+    const std::size_t nx = g.x.size(), ny = g.y.size();
+    if (nx < 2 || ny < 2) return;
+    const Numbering n{nx, ny, ny * (nx - 1)};
+    const std::size_t edge_count = n.horizontal + (ny - 1) * nx;
+    if (edges_.size() < edge_count) edges_.resize(edge_count);
+    if (node_touched_.size() < nx * ny) node_touched_.resize(nx * ny, 0);
+    if (++stamp_ == 0) {
+        for (Edge& e : edges_) e.stamp = 0;
+        std::fill(node_touched_.begin(), node_touched_.end(), 0);
+        stamp_ = 1;
+    }
+    above_.resize(nx * ny);
+    crossed_.clear();
+    at_level_.clear();
+    for (std::size_t i = 0; i < nx * ny; ++i) {
+        above_[i] = g.value[i] >= level;
+        if (g.value[i] == level) at_level_.push_back(i);
     }
 
-    void cell(std::size_t r, std::size_t c) {
-        const bool bl = above(r, c), br = above(r, c + 1);
-        const bool tr = above(r + 1, c + 1), tl = above(r + 1, c);
-        const std::size_t bottom = h(r, c), right = v(r, c + 1);
-        const std::size_t top = h(r + 1, c), left = v(r, c);
-        std::array<std::size_t, 4> crossed{};
-        int n = 0;
-        if (bl != br) crossed[n++] = bottom;
-        if (br != tr) crossed[n++] = right;
-        if (tl != tr) crossed[n++] = top;
-        if (bl != tl) crossed[n++] = left;
-        if (n == 2) {
-            link(crossed[0], crossed[1]);
-        } else if (n == 4) {
-            const long double mean =
-                (g_.at(r, c) + g_.at(r, c + 1) + g_.at(r + 1, c + 1) + g_.at(r + 1, c)) / 4.0L;
-            const bool centre = mean >= level_;
-            if (bl != centre) {
-                link(bottom, left);
-                link(right, top);
+    auto edge = [&](std::size_t e) -> Edge& {
+        Edge& d = edges_[e];
+        if (d.stamp != stamp_) {
+            d.stamp = stamp_;
+            d.done = false;
+            d.next[0] = d.next[1] = -1;
+            crossed_.push_back(e);
+        }
+        return d;
+    };
+    auto link = [&](std::size_t a, std::size_t b) {
+        Edge& ea = edge(a);
+        ea.next[ea.next[0] < 0 ? 0 : 1] = static_cast<std::int64_t>(b);
+        Edge& eb = edge(b);
+        eb.next[eb.next[0] < 0 ? 0 : 1] = static_cast<std::int64_t>(a);
+    };
+
+    for (std::size_t r = 0; r + 1 < ny; ++r) {
+        const std::uint8_t* low = &above_[r * nx];
+        const std::uint8_t* high = low + nx;
+        for (std::size_t c = 0; c + 1 < nx; ++c) {
+            const bool bl = low[c], br = low[c + 1], tr = high[c + 1], tl = high[c];
+            if (bl == br && br == tr && tr == tl) continue;
+            const std::size_t bottom = n.h(r, c), right = n.v(r, c + 1);
+            const std::size_t top = n.h(r + 1, c), left = n.v(r, c);
+            std::array<std::size_t, 4> crossed{};
+            int k = 0;
+            if (bl != br) crossed[k++] = bottom;
+            if (br != tr) crossed[k++] = right;
+            if (tl != tr) crossed[k++] = top;
+            if (bl != tl) crossed[k++] = left;
+            if (k == 2) {
+                link(crossed[0], crossed[1]);
             } else {
-                link(bottom, right);
-                link(top, left);
+                const long double mean =
+                    (g.at(r, c) + g.at(r, c + 1) + g.at(r + 1, c + 1) + g.at(r + 1, c)) / 4.0L;
+                const bool centre = mean >= level;
+                if (bl != centre) {
+                    link(bottom, left);
+                    link(right, top);
+                } else {
+                    link(bottom, right);
+                    link(top, left);
+                }
             }
         }
     }
 
     // Where the level lies on edge e: on a node that takes it exactly, or by
     // linear interpolation from the edge's first node.
-    GridPoint point(std::size_t e) {
-        if (known_[e]) return point_[e];
+    auto point = [&](std::size_t e) {
         std::size_t r0, c0, r1, c1;
-        if (e < horizontal_) {
-            r0 = r1 = e / (nx_ - 1);
-            c0 = e % (nx_ - 1);
-            c1 = c0 + 1;
-        } else {
-            r0 = (e - horizontal_) / nx_;
-            c0 = c1 = (e - horizontal_) % nx_;
-            r1 = r0 + 1;
-        }
-        const long double v0 = g_.at(r0, c0), v1 = g_.at(r1, c1);
-        GridPoint p;
-        if (v0 == level_ || v1 == level_) {
-            const bool first = v0 == level_;
+        n.nodes(e, r0, c0, r1, c1);
+        const long double v0 = g.at(r0, c0), v1 = g.at(r1, c1);
+        if (v0 == level || v1 == level) {
+            const bool first = v0 == level;
             const std::size_t r = first ? r0 : r1, c = first ? c0 : c1;
-            on_node_[r * nx_ + c] = true;
-            p = {g_.x[c], g_.y[r]};
-        } else {
-            const long double t = (level_ - v0) / (v1 - v0);
-            p = {g_.x[c0] + t * (g_.x[c1] - g_.x[c0]), g_.y[r0] + t * (g_.y[r1] - g_.y[r0])};
+            node_touched_[r * nx + c] = stamp_;
+            return GridPoint{g.x[c], g.y[r]};
         }
-        known_[e] = true;
-        point_[e] = p;
-        return p;
-    }
-
-    Polyline walk(std::size_t start, std::vector<bool>& done) {
-        Polyline line;
-        auto add = [&](GridPoint p) {
-            if (line.empty() || !(line.back() == p)) line.push_back(p);
+        const long double t = (level - v0) / (v1 - v0);
+        return GridPoint{g.x[c0] + t * (g.x[c1] - g.x[c0]), g.y[r0] + t * (g.y[r1] - g.y[r0])};
+    };
+    auto walk = [&](std::size_t start) {
+        GridLine line;
+        Polyline& p = line.points;
+        auto add = [&](GridPoint q) {
+            if (p.empty() || !(p.back() == q)) p.push_back(q);
         };
-        long prev = -1;
+        std::int64_t prev = -1;
         std::size_t cur = start;
+        bool closed = false;
         for (;;) {
-            done[cur] = true;
+            Edge& d = edges_[cur];
+            d.done = true;
             add(point(cur));
-            const long next = next_[cur][0] == prev ? next_[cur][1] : next_[cur][0];
+            const std::int64_t next = d.next[0] == prev ? d.next[1] : d.next[0];
             if (next < 0) break;
             if (static_cast<std::size_t>(next) == start) {
                 add(point(start));
+                closed = true;
                 break;
             }
-            if (done[next]) break;
-            prev = static_cast<long>(cur);
+            if (edges_[next].done) break;
+            prev = static_cast<std::int64_t>(cur);
             cur = static_cast<std::size_t>(next);
         }
-        if (line.size() == 1) line.push_back(line.front());
-        return line;
+        if (!closed) {
+            line.start = n.end_of(start);
+            line.finish = n.end_of(cur);
+        }
+        if (p.size() == 1) p.push_back(p.front());
+        out.push_back(std::move(line));
+    };
+    // Open lines from their ends on the border first, then the closed ones.
+    for (std::size_t e : crossed_) {
+        if (!edges_[e].done && edges_[e].next[1] < 0) walk(e);
     }
-
-    const RectGrid& g_;
-    long double level_;
-    std::size_t nx_, ny_, horizontal_, edges_;
-    std::vector<std::array<long, 2>> next_;
-    std::vector<GridPoint> point_;
-    std::vector<bool> known_;
-    std::vector<bool> on_node_;
-};
-
-}  // namespace
+    for (std::size_t e : crossed_) {
+        if (!edges_[e].done) walk(e);
+    }
+    for (std::size_t i : at_level_) {
+        if (node_touched_[i] != stamp_) {
+            const GridPoint p{g.x[i % nx], g.y[i / nx]};
+            out.push_back({{p, p}, {}, {}});
+        }
+    }
+}
 
 std::vector<Polyline> contour_lines(const RectGrid& grid, long double level) {
-    if (grid.x.size() < 2 || grid.y.size() < 2) return {};
-    return Contourer(grid, level).run();
+    std::vector<GridLine> lines;
+    GridContourer().contour(grid, level, lines);
+    std::vector<Polyline> out;
+    for (GridLine& l : lines) out.push_back(std::move(l.points));
+    return out;
 }
 
 }  // namespace vc

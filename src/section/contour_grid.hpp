@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vc {
@@ -30,6 +31,44 @@ struct RectGrid {
     std::vector<long double> value;  // row by row: value[r * x.size() + c]
 
     long double at(std::size_t r, std::size_t c) const { return value[r * x.size() + c]; }
+};
+
+// Where an open line ends: on which side of the border, and on which edge of
+// it (the row r of the edge from row r to r + 1 on the left and right sides,
+// the column c of the edge from column c to c + 1 on the bottom and top).
+enum class GridSide : std::uint8_t { none, bottom, right, top, left };
+
+struct GridEnd {
+    GridSide side = GridSide::none;  // none: the line is closed, or a lone node
+    std::size_t edge = 0;
+};
+
+struct GridLine {
+    Polyline points;
+    GridEnd start, finish;  // of points.front() and points.back()
+};
+
+// Contours grid after grid, level after level, keeping its working memory:
+// each call costs what the grid's nodes and the line's crossings cost,
+// nothing is cleared or allocated for the whole grid again.
+class GridContourer {
+  public:
+    // The lines of grid at level, appended to out: the open ones from their
+    // ends, then the closed ones, then the lone nodes.
+    void contour(const RectGrid& grid, long double level, std::vector<GridLine>& out);
+
+  private:
+    struct Edge {
+        std::uint32_t stamp = 0;  // the call that last touched it
+        bool done = false;
+        std::int64_t next[2] = {-1, -1};
+    };
+    std::vector<Edge> edges_;
+    std::vector<std::uint32_t> node_touched_;  // a vertex of a line lies on the node
+    std::vector<std::uint8_t> above_;
+    std::vector<std::size_t> crossed_;  // the edges crossed, in the order found
+    std::vector<std::size_t> at_level_;
+    std::uint32_t stamp_ = 0;
 };
 
 std::vector<Polyline> contour_lines(const RectGrid& grid, long double level);

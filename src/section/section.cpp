@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
+#include "core/error.hpp"
 #include "core/numeric.hpp"
 
 namespace vc {
@@ -14,21 +16,84 @@ long double l(float x) {
     return log10_of(x);
 }
 
-// v of a station at z: its broken line, held at the end values.
+// v of a station at z: its broken line, held at the end values; j is the
+// last point at or above z.
 long double station_value(const std::vector<long double>& zs, const std::vector<long double>& vs,
-                          long double z) {
+                          long double z, std::ptrdiff_t j) {
     if (z <= zs.front()) return vs.front();
     if (z >= zs.back()) return vs.back();
-    const std::size_t j = std::upper_bound(zs.begin(), zs.end(), z) - zs.begin() - 1;
     if (z == zs[j]) return vs[j];
     return vs[j] + (z - zs[j]) * (vs[j + 1] - vs[j]) / (zs[j + 1] - zs[j]);
 }
 
-// The interval [i, i + 1] of an increasing axis that holds t (clamped to the ends).
-std::size_t interval_of(const std::vector<long double>& axis, long double t) {
-    const auto it = std::upper_bound(axis.begin(), axis.end(), t);
-    const std::size_t i = it == axis.begin() ? 0 : static_cast<std::size_t>(it - axis.begin()) - 1;
-    return std::min(i, axis.size() - 2);
+std::ptrdiff_t point_above(const std::vector<long double>& zs, long double z) {
+    return std::upper_bound(zs.begin(), zs.end(), z) - zs.begin() - 1;
+}
+
+SectionPanel build_panel(const SectionGrid& grid, std::size_t s, const GridOptions& options) {
+    const Station &a = grid.stations[s], &b = grid.stations[s + 1];
+    const std::vector<long double>&za = grid.z[s], &zb = grid.z[s + 1];
+    // The rows that must be there: z and the depth it came from.
+    std::vector<std::pair<long double, float>> rows, from_a, from_b;
+    for (std::size_t j = 0; j < za.size(); ++j) from_a.emplace_back(za[j], a.depth[j]);
+    for (std::size_t j = 0; j < zb.size(); ++j) from_b.emplace_back(zb[j], b.depth[j]);
+    const auto by_z = [](const auto& p, const auto& q) { return p.first < q.first; };
+    std::merge(from_a.begin(), from_a.end(), from_b.begin(), from_b.end(), std::back_inserter(rows),
+               by_z);
+    if (l(grid.shallowest) < rows.front().first) {
+        rows.insert(rows.begin(), {l(grid.shallowest), grid.shallowest});
+    }
+    if (l(grid.deepest) > rows.back().first) rows.emplace_back(l(grid.deepest), grid.deepest);
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const auto& p, const auto& q) { return p.first == q.first; }),
+               rows.end());
+
+    SectionPanel panel;
+    panel.left = s;
+    RectGrid& f = panel.field;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (r > 0) {
+            const long double z0 = rows[r - 1].first, gap = rows[r].first - z0;
+            const long double steps = std::ceil(gap / options.max_row_step);
+            for (long double i = 1; i < steps; ++i) {
+                f.y.push_back(z0 + gap * i / steps);
+                panel.station_depth.push_back(0.0f);
+            }
+        }
+        f.y.push_back(rows[r].first);
+        panel.station_depth.push_back(rows[r].second);
+    }
+
+    const int between = std::max(1, options.columns_between);
+    const long double x0 = a.position, x1 = b.position;
+    std::vector<long double> fraction;
+    for (int i = 0; i <= between; ++i) {
+        const long double t = static_cast<long double>(i) / between;
+        f.x.push_back(i == 0 ? x0 : i == between ? x1 : x0 + (x1 - x0) * t);
+        fraction.push_back(t);
+    }
+
+    const std::size_t nx = f.x.size(), ny = f.y.size();
+    f.value.resize(nx * ny);
+    panel.left_point.resize(ny);
+    panel.right_point.resize(ny);
+    std::ptrdiff_t ja = -1, jb = -1;
+    for (std::size_t r = 0; r < ny; ++r) {
+        const long double z = f.y[r];
+        while (ja + 1 < static_cast<std::ptrdiff_t>(za.size()) && za[ja + 1] <= z) ++ja;
+        while (jb + 1 < static_cast<std::ptrdiff_t>(zb.size()) && zb[jb + 1] <= z) ++jb;
+        panel.left_point[r] = static_cast<int>(ja);
+        panel.right_point[r] = static_cast<int>(jb);
+        const long double va = station_value(za, grid.v[s], z, ja);
+        const long double vb = station_value(zb, grid.v[s + 1], z, jb);
+        long double* row = &f.value[r * nx];
+        row[0] = va;
+        for (std::size_t c = 1; c + 1 < nx; ++c) {
+            row[c] = (1.0L - fraction[c]) * va + fraction[c] * vb;
+        }
+        row[nx - 1] = vb;
+    }
+    return panel;
 }
 
 }  // namespace
@@ -53,20 +118,25 @@ Station station_of(const Profile& profile, std::string name, float position, flo
     return s;
 }
 
-long double SectionGrid::depth(std::size_t row) const {
+long double SectionPanel::depth(std::size_t row) const {
     return station_depth[row] != 0.0f ? station_depth[row] : power_of_ten(field.y[row]);
 }
 
-long double SectionGrid::resistivity(std::size_t row, std::size_t column) const {
-    const float own = node_resistivity[row * field.x.size() + column];
-    return own != 0.0f ? own : power_of_ten(field.at(row, column));
+std::size_t SectionGrid::panel_at(long double position) const {
+    const auto it =
+        std::upper_bound(stations.begin(), stations.end(), position,
+                         [](long double p, const Station& s) { return p < s.position; });
+    const std::size_t i = it == stations.begin() ? 0 : it - stations.begin() - 1;
+    return std::min(i, panels.size() - 1);
 }
 
 SectionGrid build_section_grid(const std::vector<Station>& stations, const GridOptions& options) {
     if (stations.size() < 2) throw std::invalid_argument("a section needs two stations");
+    SectionGrid grid;
+    grid.stations = stations;
     const std::size_t n = stations.size();
-    std::vector<std::vector<long double>> zs(n), vs(n);
-    std::vector<std::pair<long double, float>> rows;  // z and the depth it came from
+    grid.z.resize(n);
+    grid.v.resize(n);
     for (std::size_t s = 0; s < n; ++s) {
         const Station& st = stations[s];
         if (s > 0 && !(st.position > stations[s - 1].position)) {
@@ -76,120 +146,380 @@ SectionGrid build_section_grid(const std::vector<Station>& stations, const GridO
             throw std::invalid_argument("a station needs a profile of two points or more");
         }
         for (std::size_t j = 0; j < st.depth.size(); ++j) {
-            zs[s].push_back(l(st.depth[j]));
-            vs[s].push_back(l(st.resistivity[j]));
-            if (j > 0 && !(zs[s][j] > zs[s][j - 1])) {
+            grid.z[s].push_back(l(st.depth[j]));
+            grid.v[s].push_back(l(st.resistivity[j]));
+            if (j > 0 && !(grid.z[s][j] > grid.z[s][j - 1])) {
                 throw std::invalid_argument("a station's depths must increase");
             }
-            rows.emplace_back(zs[s][j], st.depth[j]);
         }
+        const auto [lo, hi] = std::minmax_element(grid.v[s].begin(), grid.v[s].end());
+        if (s == 0 || st.depth.front() < grid.shallowest) grid.shallowest = st.depth.front();
+        if (s == 0 || st.depth.back() > grid.deepest) grid.deepest = st.depth.back();
+        if (s == 0 || *lo < grid.lowest) grid.lowest = *lo;
+        if (s == 0 || *hi > grid.highest) grid.highest = *hi;
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    rows.erase(std::unique(rows.begin(), rows.end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; }),
-               rows.end());
-
-    SectionGrid grid;
-    RectGrid& f = grid.field;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (r > 0) {
-            const long double z0 = rows[r - 1].first, gap = rows[r].first - z0;
-            const long double steps = std::ceil(gap / options.max_row_step);
-            for (long double i = 1; i < steps; ++i) {
-                f.y.push_back(z0 + gap * i / steps);
-                grid.station_depth.push_back(0.0f);
-            }
-        }
-        f.y.push_back(rows[r].first);
-        grid.station_depth.push_back(rows[r].second);
-    }
-
-    // Columns: each station, then the ones between it and the next, with
-    // the station they follow and their fraction of the way.
-    struct Column {
-        std::size_t station;
-        long double fraction;
-    };
-    std::vector<Column> columns;
-    const int between = std::max(1, options.columns_between);
-    for (std::size_t s = 0; s < n; ++s) {
-        f.x.push_back(stations[s].position);
-        columns.push_back({s, 0.0L});
-        if (s + 1 == n) break;
-        const long double x0 = stations[s].position, x1 = stations[s + 1].position;
-        for (int i = 1; i < between; ++i) {
-            const long double a = static_cast<long double>(i) / between;
-            f.x.push_back(x0 + (x1 - x0) * a);
-            columns.push_back({s, a});
-        }
-    }
-
-    const std::size_t nx = f.x.size(), ny = f.y.size();
-    f.value.resize(nx * ny);
-    grid.node_resistivity.assign(nx * ny, 0.0f);
-    std::vector<std::vector<long double>> at(n, std::vector<long double>(ny));
-    for (std::size_t s = 0; s < n; ++s) {
-        for (std::size_t r = 0; r < ny; ++r) at[s][r] = station_value(zs[s], vs[s], f.y[r]);
-    }
-    for (std::size_t c = 0; c < nx; ++c) {
-        const Column col = columns[c];
-        for (std::size_t r = 0; r < ny; ++r) {
-            long double v = at[col.station][r];
-            if (col.fraction != 0.0L) {
-                v = (1.0L - col.fraction) * v + col.fraction * at[col.station + 1][r];
-            }
-            f.value[r * nx + c] = v;
-        }
-        if (col.fraction == 0.0L) {
-            const std::vector<long double>& z = zs[col.station];
-            for (std::size_t j = 0; j < z.size(); ++j) {
-                const std::size_t r = std::lower_bound(f.y.begin(), f.y.end(), z[j]) - f.y.begin();
-                grid.node_resistivity[r * nx + c] = stations[col.station].resistivity[j];
-            }
-        }
-    }
+    for (std::size_t s = 0; s + 1 < n; ++s) grid.panels.push_back(build_panel(grid, s, options));
     return grid;
 }
 
 long double field_at(const SectionGrid& grid, long double position, long double z) {
-    const RectGrid& f = grid.field;
-    const std::size_t c = interval_of(f.x, position);
-    z = std::clamp(z, f.y.front(), f.y.back());
-    const std::size_t r = interval_of(f.y, z);
-    const long double a = std::clamp((position - f.x[c]) / (f.x[c + 1] - f.x[c]), 0.0L, 1.0L);
-    const long double b = (z - f.y[r]) / (f.y[r + 1] - f.y[r]);
-    const long double lower = (1 - a) * f.at(r, c) + a * f.at(r, c + 1);
-    const long double upper = (1 - a) * f.at(r + 1, c) + a * f.at(r + 1, c + 1);
-    return (1 - b) * lower + b * upper;
+    const std::size_t s = grid.panel_at(position);
+    const long double x0 = grid.stations[s].position, x1 = grid.stations[s + 1].position;
+    const long double a = std::clamp((position - x0) / (x1 - x0), 0.0L, 1.0L);
+    const auto value = [&](std::size_t i) {
+        return station_value(grid.z[i], grid.v[i], z, point_above(grid.z[i], z));
+    };
+    const long double va = value(s);
+    if (a == 0.0L) return va;
+    const long double vb = value(s + 1);
+    return a == 1.0L ? vb : (1 - a) * va + a * vb;
 }
 
 long double elevation_at(const std::vector<Station>& stations, long double position) {
     if (position <= stations.front().position) return stations.front().elevation;
     if (position >= stations.back().position) return stations.back().elevation;
-    std::size_t s = 0;
-    while (stations[s + 1].position < position) ++s;
+    const std::size_t s =
+        std::lower_bound(stations.begin(), stations.end(), position,
+                         [](const Station& st, long double p) { return st.position < p; }) -
+        stations.begin() - 1;
     const long double x0 = stations[s].position, x1 = stations[s + 1].position;
     const long double e0 = stations[s].elevation, e1 = stations[s + 1].elevation;
     return e0 + (e1 - e0) * (position - x0) / (x1 - x0);
 }
 
-std::vector<SectionLine> contour_section(const SectionGrid& grid, const ContourLevels& levels) {
-    std::vector<SectionLine> out;
-    const std::vector<long double>& ys = grid.field.y;
-    for (int k = 1; k <= levels.count; ++k) {
-        const float level = levels.value[k];
-        for (const Polyline& line : contour_lines(grid.field, l(level))) {
-            SectionLine s{level, {}};
-            for (const GridPoint& p : line) {
-                const auto it = std::lower_bound(ys.begin(), ys.end(), p.y);
-                const bool on_row = it != ys.end() && *it == p.y;
-                s.points.push_back({p.x, on_row ? grid.depth(it - ys.begin()) : power_of_ten(p.y)});
+void for_each_node(const SectionGrid& grid, const std::function<void(const SectionNode&)>& visit) {
+    const std::size_t n = grid.stations.size();
+    for (std::size_t s = 0; s < n; ++s) {
+        // The station's column: the rows of the panel on its left and on its
+        // right, merged.
+        const Station& st = grid.stations[s];
+        const SectionPanel* sides[2] = {s > 0 ? &grid.panels[s - 1] : nullptr,
+                                        s + 1 < n ? &grid.panels[s] : nullptr};
+        std::size_t at[2] = {0, 0};
+        auto row_count = [&](int i) { return sides[i] ? sides[i]->field.y.size() : 0; };
+        while (at[0] < row_count(0) || at[1] < row_count(1)) {
+            auto z_of = [&](int i) {
+                return at[i] < row_count(i) ? sides[i]->field.y[at[i]] : HUGE_VALL;
+            };
+            const long double z = std::min(z_of(0), z_of(1));
+            float own_depth = 0.0f;
+            long double v = 0.0L;
+            for (int i = 0; i < 2; ++i) {
+                if (z_of(i) != z) continue;
+                const SectionPanel& p = *sides[i];
+                own_depth = std::max(own_depth, p.station_depth[at[i]]);
+                v = p.field.at(at[i], i == 0 ? p.field.x.size() - 1 : 0);
+                ++at[i];
             }
-            out.push_back(std::move(s));
+            const std::ptrdiff_t j = point_above(grid.z[s], z);
+            const bool own = j >= 0 && grid.z[s][j] == z;
+            visit({st.position, own_depth != 0.0f ? own_depth : power_of_ten(z),
+                   own ? st.resistivity[j] : power_of_ten(v)});
+        }
+        if (s + 1 == n) break;
+        const SectionPanel& p = grid.panels[s];
+        for (std::size_t c = 1; c + 1 < p.field.x.size(); ++c) {
+            for (std::size_t r = 0; r < p.field.y.size(); ++r) {
+                visit({p.field.x[c], p.depth(r), power_of_ten(p.field.at(r, c))});
+            }
         }
     }
+}
+
+namespace {
+
+// A point of a station's column, as a key: its profile point j (2j) or its
+// stretch from point j to j + 1 (2j + 1).
+using ColumnKey = std::int64_t;
+
+struct StationPick {
+    float level;
+    ColumnKey key;
+    float depth;
+    bool operator<(const StationPick& o) const {
+        return level < o.level || (level == o.level && key < o.key);
+    }
+};
+
+// The station's picks as pick_contours gives them, each keyed by where its
+// level lies on the column: a pick of a level whose logarithm a point's
+// takes is that point's, any other the stretch's it lies in (vs: the logs).
+std::vector<StationPick> station_picks(const Station& st, const std::vector<long double>& vs,
+                                       const ContourLevels& levels) {
+    Profile profile;
+    profile.count = static_cast<int>(st.depth.size());
+    for (int j = 1; j <= profile.count; ++j) {
+        profile.set_depth(j, st.depth[j - 1]);
+        profile.set_resistivity(j, st.resistivity[j - 1]);
+    }
+    PickList list;
+    try {
+        pick_contours(profile, levels, list);
+    } catch (const RunTimeError&) {
+        return {};  // its lines cross at their own interpolation
+    }
+    const std::vector<float>& r = st.resistivity;
+    const std::size_t m = r.size();
+    // The walk picks, stretch after stretch, each level the stretch reaches:
+    // rising ones upward (r_j < L <= r_j+1), falling ones downward.
+    auto reaches = [&](std::size_t j, float level) {
+        return r[j + 1] > r[j] ? r[j] < level && level <= r[j + 1]
+                               : r[j + 1] <= level && level < r[j];
+    };
+    std::vector<StationPick> out;
+    std::size_t j = 0;
+    bool any = false;  // a pick on stretch j already, of level last
+    float last = 0.0f;
+    for (int p = 1; p <= list.count && j + 1 < m; ++p) {
+        const Pick pick = list.pick(p);
+        while (j + 1 < m &&
+               !(reaches(j, pick.value) &&
+                 (!any || (r[j + 1] > r[j] ? pick.value > last : pick.value < last)))) {
+            ++j, any = false;
+        }
+        if (j + 1 == m) break;
+        any = true, last = pick.value;
+        // The lines see the logarithms, which two close values may share.
+        const long double at = l(pick.value);
+        const auto point = static_cast<ColumnKey>(j);
+        const ColumnKey key = vs[j + 1] == at ? 2 * point + 2
+                              : vs[j] == at   ? 2 * point
+                                              : 2 * point + 1;
+        out.push_back({pick.value, key, pick.depth});
+    }
+    std::sort(out.begin(), out.end());
     return out;
+}
+
+// A piece of a line inside one panel, its ends keyed where they lie on a
+// station's column that a neighbouring panel shares (-1 elsewhere).
+struct Piece {
+    std::vector<SectionPoint> points;
+    std::int64_t end[2] = {-1, -1};
+    bool open = false;
+};
+
+// A lone node of a panel on a station's column.
+struct LoneNode {
+    std::size_t station;
+    long double z;
+    std::size_t panel;
+    SectionPoint point;
+};
+
+class SectionContourer {
+  public:
+    SectionContourer(const SectionGrid& grid, const ContourLevels& levels)
+        : grid_(grid), levels_(levels), pieces_(levels.count + 1), lone_(levels.count + 1) {
+        for (std::size_t s = 0; s < grid.stations.size(); ++s) {
+            picks_.push_back(station_picks(grid.stations[s], grid.v[s], levels));
+        }
+    }
+
+    std::vector<SectionLine> run() {
+        std::vector<GridLine> lines;
+        for (std::size_t p = 0; p < grid_.panels.size(); ++p) {
+            for (int k = 1; k <= levels_.count; ++k) {
+                lines.clear();
+                contourer_.contour(grid_.panels[p].field, l(levels_.value[k]), lines);
+                for (const GridLine& line : lines) take(p, k, line);
+            }
+        }
+        std::vector<SectionLine> out;
+        for (int k = 1; k <= levels_.count; ++k) join(k, out);
+        return out;
+    }
+
+  private:
+    // The station whose column x is in panel p, or -1.
+    long station_of_column(const SectionPanel& p, long double x) const {
+        if (x == p.field.x.front()) return static_cast<long>(p.left);
+        if (x == p.field.x.back()) return static_cast<long>(p.left + 1);
+        return -1;
+    }
+
+    SectionPoint point_of(const SectionPanel& p, int k, const GridPoint& q) const {
+        const std::vector<long double>& y = p.field.y;
+        const std::size_t r = std::lower_bound(y.begin(), y.end(), q.y) - y.begin();
+        const bool on_row = r < y.size() && y[r] == q.y;
+        const long s = station_of_column(p, q.x);
+        if (s >= 0) {
+            const std::vector<int>& points =
+                static_cast<std::size_t>(s) == p.left ? p.left_point : p.right_point;
+            const std::vector<long double>& zs = grid_.z[s];
+            const long j = on_row ? points[r] : points[r - 1];
+            ColumnKey key = -1;
+            if (j >= 0 && on_row && zs[j] == q.y) {
+                key = 2 * j;
+            } else if (j >= 0 && static_cast<std::size_t>(j) + 1 < zs.size()) {
+                key = 2 * j + 1;
+            }
+            const std::vector<StationPick>& picks = picks_[s];
+            const StationPick want{levels_.value[k], key, 0.0f};
+            const auto it = std::lower_bound(picks.begin(), picks.end(), want);
+            if (key >= 0 && it != picks.end() && it->level == want.level && it->key == key) {
+                return {q.x, it->depth};
+            }
+        }
+        return {q.x, on_row ? p.depth(r) : power_of_ten(q.y)};
+    }
+
+    // The key of an end on a station's column shared with another panel.
+    std::int64_t end_key(const SectionPanel& p, const GridEnd& e) const {
+        std::size_t s;
+        int j;
+        if (e.side == GridSide::left && p.left > 0) {
+            s = p.left, j = p.left_point[e.edge];
+        } else if (e.side == GridSide::right && p.left + 2 < grid_.stations.size()) {
+            s = p.left + 1, j = p.right_point[e.edge];
+        } else {
+            return -1;
+        }
+        return static_cast<std::int64_t>(s) << 32 | static_cast<std::uint32_t>(j);
+    }
+
+    void take(std::size_t panel, int k, const GridLine& line) {
+        const SectionPanel& p = grid_.panels[panel];
+        const bool lone = line.start.side == GridSide::none && line.points.size() == 2 &&
+                          line.points[0] == line.points[1];
+        if (lone) {
+            const long s = station_of_column(p, line.points[0].x);
+            const std::size_t last = grid_.stations.size() - 1;
+            if (s > 0 && static_cast<std::size_t>(s) < last) {
+                lone_[k].push_back({static_cast<std::size_t>(s), line.points[0].y, panel,
+                                    point_of(p, k, line.points[0])});
+                return;
+            }
+        }
+        Piece piece;
+        for (const GridPoint& q : line.points) piece.points.push_back(point_of(p, k, q));
+        piece.open = line.start.side != GridSide::none;
+        if (piece.open) {
+            piece.end[0] = end_key(p, line.start);
+            piece.end[1] = end_key(p, line.finish);
+        }
+        pieces_[k].push_back(std::move(piece));
+    }
+
+    void join(int k, std::vector<SectionLine>& out) {
+        std::vector<Piece>& pieces = pieces_[k];
+        const float level = levels_.value[k];
+        // Each end on a shared column meets the one end of the other panel
+        // that crosses the column on the same stretch.
+        std::vector<std::pair<std::int64_t, std::size_t>> ends;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            for (int e = 0; e < 2; ++e) {
+                if (pieces[i].end[e] >= 0) ends.emplace_back(pieces[i].end[e], 2 * i + e);
+            }
+        }
+        std::sort(ends.begin(), ends.end());
+        std::vector<long> link(2 * pieces.size(), -1);
+        for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+            if (ends[i].first == ends[i + 1].first) {
+                link[ends[i].second] = static_cast<long>(ends[i + 1].second);
+                link[ends[i + 1].second] = static_cast<long>(ends[i].second);
+                ++i;
+            }
+        }
+        std::vector<bool> used(pieces.size(), false);
+        std::vector<SectionLine> lines;
+        auto follow = [&](std::size_t first, int from) {
+            SectionLine line{level, {}};
+            std::size_t i = first;
+            for (;;) {
+                used[i] = true;
+                const std::vector<SectionPoint>& pts = pieces[i].points;
+                auto add = [&](const SectionPoint& q) {
+                    if (line.points.empty() || line.points.back().position != q.position ||
+                        line.points.back().depth != q.depth) {
+                        line.points.push_back(q);
+                    }
+                };
+                if (from == 0) {
+                    for (const SectionPoint& q : pts) add(q);
+                } else {
+                    for (auto it = pts.rbegin(); it != pts.rend(); ++it) add(*it);
+                }
+                const long next = link[2 * i + (1 - from)];
+                if (next < 0 || used[next / 2]) break;
+                i = static_cast<std::size_t>(next / 2), from = static_cast<int>(next % 2);
+            }
+            if (line.points.size() == 1) line.points.push_back(line.points.front());
+            lines.push_back(std::move(line));
+        };
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (used[i] || !pieces[i].open) continue;
+            if (link[2 * i] < 0) {
+                follow(i, 0);
+            } else if (link[2 * i + 1] < 0) {
+                follow(i, 1);
+            }
+        }
+        // What is left closes on itself, within a panel or across several.
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (used[i]) continue;
+            follow(i, 0);
+            std::vector<SectionPoint>& pts = lines.back().points;
+            if (pieces[i].open && (pts.front().position != pts.back().position ||
+                                   pts.front().depth != pts.back().depth)) {
+                pts.push_back(pts.front());
+            }
+        }
+        pieces.clear();
+        pieces.shrink_to_fit();
+
+        // A line that lies along a station's column comes from both of its
+        // panels: it is drawn once.
+        std::vector<std::pair<long double, std::pair<long double, long double>>> on_column;
+        for (SectionLine& line : lines) {
+            const long double x = line.points.front().position;
+            const bool along = std::all_of(line.points.begin(), line.points.end(),
+                                           [&](const SectionPoint& q) { return q.position == x; });
+            if (along && line.points.front().depth != line.points.back().depth) {
+                const auto ends = std::minmax(line.points.front().depth, line.points.back().depth);
+                const std::pair<long double, std::pair<long double, long double>> key{x, ends};
+                if (std::find(on_column.begin(), on_column.end(), key) != on_column.end()) {
+                    continue;
+                }
+                on_column.push_back(key);
+            }
+            out.push_back(std::move(line));
+        }
+
+        // A station's node at the level with no line through it in either panel.
+        std::vector<LoneNode>& lone = lone_[k];
+        std::sort(lone.begin(), lone.end(), [](const LoneNode& a, const LoneNode& b) {
+            return a.station < b.station || (a.station == b.station && a.z < b.z);
+        });
+        for (std::size_t i = 0; i < lone.size(); ++i) {
+            const LoneNode& a = lone[i];
+            bool keep;
+            if (i + 1 < lone.size() && lone[i + 1].station == a.station && lone[i + 1].z == a.z) {
+                keep = true;
+                ++i;
+            } else {
+                // Alone in its panel, but the other panel may have a line through it.
+                const std::size_t other = a.panel == a.station ? a.station - 1 : a.station;
+                const std::vector<long double>& y = grid_.panels[other].field.y;
+                keep = !std::binary_search(y.begin(), y.end(), a.z);
+            }
+            if (keep) out.push_back({level, {a.point, a.point}});
+        }
+        lone.clear();
+    }
+
+    const SectionGrid& grid_;
+    const ContourLevels& levels_;
+    std::vector<std::vector<StationPick>> picks_;
+    std::vector<std::vector<Piece>> pieces_;  // of each level, until joined
+    std::vector<std::vector<LoneNode>> lone_;
+    GridContourer contourer_;
+};
+
+}  // namespace
+
+std::vector<SectionLine> contour_section(const SectionGrid& grid, const ContourLevels& levels) {
+    return SectionContourer(grid, levels).run();
 }
 
 }  // namespace vc

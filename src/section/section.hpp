@@ -1,15 +1,19 @@
-// A line of soundings as a field: stations along the line, the grid on which
-// the field is known exactly, and its contour lines at the levels.
+// A line of soundings as a field: stations along the line, the panels on
+// which the field is contoured, and its contour lines at the levels.
 //
 // Notation: x is the position along the line, z = log10_of(depth) and
 // v = log10_of(resistivity). At a station, v along z is the broken line
 // through its profile's points (z_j, v_j), held at its end values above the
 // first point and below the last; between neighbouring stations v is linear
-// in x. The grid's columns are every station's position (and positions
-// between), its rows every station's z_j (and rows between), so inside a cell
-// the field is bilinear and on the nodes it is exact.
+// in x. So between two neighbouring stations the field depends on those two
+// alone: each such panel is a grid of its own, whose columns are the two
+// stations' positions (and positions between) and whose rows are the two
+// stations' z_j (and rows between); inside a cell the field is bilinear and
+// on the nodes it is exact. Neighbouring panels share their station's column.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,27 +43,55 @@ struct GridOptions {
     long double max_row_step = 0.04L;  // largest step of z between rows
 };
 
-struct SectionGrid {
-    RectGrid field;                       // x: positions, y: z, value: v
-    std::vector<float> station_depth;     // of each row: the profile depth it came from, or 0
-    std::vector<float> node_resistivity;  // of each node: a station's own point, or 0
+// The grid between stations `left` and left + 1. Its rows: both stations'
+// profile depths, the section's shallowest and deepest depth, and rows
+// between them at most max_row_step apart.
+struct SectionPanel {
+    std::size_t left = 0;
+    RectGrid field;                    // x: positions, y: z, value: v
+    std::vector<float> station_depth;  // of each row: the profile depth it came from, or 0
+    // Of each row, for the left and the right station: the last profile point
+    // at or above it (-1 above the first).
+    std::vector<int> left_point, right_point;
 
     long double depth(std::size_t row) const;
-    long double resistivity(std::size_t row, std::size_t column) const;
 };
 
-// The grid of stations in increasing order of position, at least two, each
-// with increasing depths. Throws std::invalid_argument otherwise.
+struct SectionGrid {
+    std::vector<Station> stations;
+    std::vector<std::vector<long double>> z, v;  // each station's profile as z_j, v_j
+    std::vector<SectionPanel> panels;            // panel s: stations s and s + 1
+    float shallowest = 0.0f, deepest = 0.0f;     // the depths of every panel's first and last row
+    long double lowest = 0.0L, highest = 0.0L;   // the least and greatest v
+
+    // The panel that holds position, the end ones beyond the stations.
+    std::size_t panel_at(long double position) const;
+};
+
+// The panels of stations in increasing order of position, at least two,
+// each with increasing depths. Throws std::invalid_argument otherwise.
 SectionGrid build_section_grid(const std::vector<Station>& stations,
                                const GridOptions& options = {});
 
-// The field at any position and depth inside the stations' span (bilinear in
-// the grid's cell, held at the end rows above and below them).
+// The field at any position and z: each station's broken line (held at its
+// ends), linear between the two stations of the position's panel (held
+// beyond the end stations).
 long double field_at(const SectionGrid& grid, long double position, long double z);
 
 // Ground elevation along the line: linear between neighbouring stations,
 // held at the end stations beyond them.
 long double elevation_at(const std::vector<Station>& stations, long double position);
+
+// Every node of the panels once (a station's column, shared by its two
+// panels, as the union of their rows): column after column along the line,
+// each from the shallowest row down. A station's own profile points are
+// among them with the station's own depth and resistivity.
+struct SectionNode {
+    long double position = 0.0L;
+    long double depth = 0.0L;
+    long double resistivity = 0.0L;
+};
+void for_each_node(const SectionGrid& grid, const std::function<void(const SectionNode&)>& visit);
 
 struct SectionPoint {
     long double position = 0.0L;
@@ -71,7 +103,10 @@ struct SectionLine {
     std::vector<SectionPoint> points;
 };
 
-// The contour lines of every level, in the order of the levels.
+// The contour lines of every level, in the order of the levels: each panel
+// contoured on its own and the pieces joined on the station columns, where a
+// line crosses a station's column at that station's own pick of the level
+// (the depth pick_contours gives, bit for bit).
 std::vector<SectionLine> contour_section(const SectionGrid& grid, const ContourLevels& levels);
 
 }  // namespace vc

@@ -106,7 +106,8 @@ for (value, piece, n, v), row in zip(in_geojson, vertices):
           f"vertex {row}: {v}, pyproj says {lon, lat}")
     check(v[2] == float(row[4]), f"vertex {row}: elevation {v[2]}")
 
-# Every pick of every station, at its station's position and depth.
+# Every pick of every station, at its station's position and depth, the
+# depth bit for bit as picks writes it.
 checked = 0
 for row, position in zip(rows, positions):
     picks = json.loads(run("picks", "--format", "json",
@@ -114,8 +115,7 @@ for row, position in zip(rows, positions):
     at_station = [r for r in vertices if float(r[3]) == position]
     for pick in picks:
         found = [r for r in at_station
-                 if float(r[0]) == pick["contour"] and
-                 abs(float(r[5]) - pick["depth"]) <= 1e-6 * pick["depth"]]
+                 if float(r[0]) == pick["contour"] and float(r[5]) == pick["depth"]]
         check(found, f"{row['file']}: the pick {pick} is not in the contours")
         for r in found:  # the station's elevation less the depth, to a float's digits
             check(abs(float(r[4]) + float(r[5]) - as_float(row["elevation"])) <= 1e-5,

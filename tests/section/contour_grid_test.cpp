@@ -41,6 +41,31 @@ TEST(ContourLines, NeighbouringCellsJoinIntoOnePolyline) {
               (Polyline{{0, 0.5L}, {1, 0.5L}, {2, 0.5L}, {3, 0.5L}, {4, 0.5L}}));
 }
 
+TEST(GridContourer, OpenLinesSayOnWhichEdgeOfTheBorderTheyEnd) {
+    // Rows 0 .. 3; the level enters on the left between rows 1 and 2, leaves
+    // at the bottom between columns 2 and 3.
+    const RectGrid g = grid(4, {0, 0, 0, 2,  //
+                                0, 0, 2, 2,  //
+                                2, 2, 2, 2,  //
+                                2, 2, 2, 2});
+    GridContourer contourer;
+    std::vector<GridLine> lines;
+    contourer.contour(g, 1, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    std::pair<GridSide, std::size_t> ends[] = {{lines[0].start.side, lines[0].start.edge},
+                                               {lines[0].finish.side, lines[0].finish.edge}};
+    if (ends[0].first != GridSide::left) std::swap(ends[0], ends[1]);
+    EXPECT_EQ(ends[0], std::make_pair(GridSide::left, std::size_t{1}));
+    EXPECT_EQ(ends[1], std::make_pair(GridSide::bottom, std::size_t{2}));
+    // The same contourer again, on another level and on a closed line: its
+    // memory of the first call is gone.
+    lines.clear();
+    contourer.contour(grid(3, {0, 0, 0, 0, 2, 0, 0, 0, 0}), 1, lines);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].start.side, GridSide::none);
+    EXPECT_EQ(lines[0].points.front(), lines[0].points.back());
+}
+
 TEST(ContourLines, AHillGivesAClosedLine) {
     const auto lines = contour_lines(grid(3, {0, 0, 0, 0, 2, 0, 0, 0, 0}), 1);
     ASSERT_EQ(lines.size(), 1u);

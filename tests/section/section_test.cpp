@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "core/numeric.hpp"
@@ -35,7 +37,7 @@ Sounded sounding(float position, const std::vector<float>& depths, const std::ve
 }
 
 // Every pick of every station is a vertex of a line of its level, on the
-// station's column, within a relative 1e-6 of its depth.
+// station's column, at the pick's depth bit for bit.
 void expect_picks_on_lines(const std::vector<Sounded>& line) {
     std::vector<Station> stations;
     for (const Sounded& s : line) stations.push_back(s.station);
@@ -50,8 +52,7 @@ void expect_picks_on_lines(const std::vector<Sounded>& line) {
             for (const SectionLine& l : lines) {
                 if (l.value != pick.value) continue;
                 for (const SectionPoint& p : l.points) {
-                    found = found || (p.position == s.station.position &&
-                                      std::fabs(p.depth - pick.depth) <= 1e-6L * pick.depth);
+                    found = found || (p.position == s.station.position && p.depth == pick.depth);
                 }
             }
             EXPECT_TRUE(found) << "the pick of " << pick.value << " at " << pick.depth
@@ -83,30 +84,120 @@ TEST(Section, PicksAtAProfilePointThatOnlyTouchesTheLevel) {
     });
 }
 
-TEST(Section, RowsHoldEveryProfileDepthAndStationColumnsTheirOwnValues) {
-    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {100, 10, 1000}).station,
-                                           sounding(5, {3, 12, 40}, {7, 70, 7}).station};
-    const SectionGrid grid = build_section_grid(stations, {4, 0.1L});
-    const RectGrid& f = grid.field;
-    ASSERT_EQ(f.x.size(), 5u);  // the two stations and three columns between
-    EXPECT_EQ(f.x.front(), 0.0L);
-    EXPECT_EQ(f.x.back(), 5.0L);
-    for (std::size_t c : {std::size_t{0}, f.x.size() - 1}) {
-        const Station& s = stations[c == 0 ? 0 : 1];
-        for (std::size_t j = 0; j < s.depth.size(); ++j) {
-            const auto row =
-                std::find(grid.station_depth.begin(), grid.station_depth.end(), s.depth[j]) -
-                grid.station_depth.begin();
-            ASSERT_LT(static_cast<std::size_t>(row), f.y.size()) << s.depth[j];
-            EXPECT_EQ(f.y[row], log10_of(s.depth[j]));
-            EXPECT_EQ(grid.depth(row), s.depth[j]);
-            EXPECT_EQ(f.at(row, c), log10_of(s.resistivity[j]));
-            EXPECT_EQ(grid.resistivity(row, c), s.resistivity[j]);
+TEST(Section, EveryPickIsAVertexOnLinesOfManyStationsWithTheirOwnDepths) {
+    // Forty stations of three to eight layers, depths and resistivities drawn
+    // from a fixed sequence, so that rows of one station fall anywhere
+    // between another's.
+    std::uint32_t seed = 12345;
+    auto next = [&](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<Sounded> line;
+    for (int s = 0; s < 40; ++s) {
+        const int layers = 3 + static_cast<int>(next(0, 6));
+        std::vector<float> depths, res;
+        float d = next(0.5f, 3);
+        for (int i = 0; i < layers; ++i) {
+            depths.push_back(d);
+            d *= next(1.3f, 4);
+            res.push_back(std::pow(10.0f, next(0, 3.5f)));
+        }
+        line.push_back(sounding(static_cast<float>(s * 7 + (s % 3)), depths, res));
+    }
+    expect_picks_on_lines(line);
+}
+
+TEST(Section, ALineCrossingEveryStationIsOneLineThroughEveryPick) {
+    // 10 ohm-m over 1000 ohm-m, the interface deeper from station to station:
+    // level 100 crosses each column once, and the pieces of the panels join.
+    std::vector<Sounded> line;
+    for (int s = 0; s < 6; ++s) {
+        line.push_back(
+            sounding(static_cast<float>(10 * s), {2.0f + s, 10.0f + 3 * s, 80}, {10, 1000, 1000}));
+    }
+    std::vector<Station> stations;
+    for (const Sounded& s : line) stations.push_back(s.station);
+    ContourLevels levels;
+    load_contour_levels(levels);
+    std::vector<SectionLine> of_100;
+    for (SectionLine& l : contour_section(build_section_grid(stations), levels)) {
+        if (l.value == 100) of_100.push_back(std::move(l));
+    }
+    ASSERT_EQ(of_100.size(), 1u);
+    const std::vector<SectionPoint>& pts = of_100[0].points;
+    EXPECT_EQ(std::min(pts.front().position, pts.back().position), 0.0L);
+    EXPECT_EQ(std::max(pts.front().position, pts.back().position), 50.0L);
+    for (const Sounded& s : line) {
+        for (const Pick& pick : s.picks) {
+            if (pick.value != 100) continue;
+            EXPECT_EQ(std::count_if(pts.begin(), pts.end(),
+                                    [&](const SectionPoint& p) {
+                                        return p.position == s.station.position &&
+                                               p.depth == pick.depth;
+                                    }),
+                      1);
         }
     }
-    for (std::size_t r = 1; r < f.y.size(); ++r) {
-        EXPECT_LT(f.y[r - 1], f.y[r]);
-        EXPECT_LE(f.y[r] - f.y[r - 1], 0.1L + 1e-15L);
+}
+
+TEST(Section, ALineAlongAStationsColumnComesOutOnce) {
+    // The middle station is 100 ohm-m all the way down, its neighbours less:
+    // level 100 lies along its column, which both its panels share.
+    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {10, 20, 30}).station,
+                                           sounding(5, {3, 12, 40}, {100, 100, 100}).station,
+                                           sounding(9, {1, 8, 60}, {30, 20, 10}).station};
+    ContourLevels levels;
+    load_contour_levels(levels);
+    std::vector<SectionLine> of_100;
+    for (SectionLine& l : contour_section(build_section_grid(stations), levels)) {
+        if (l.value == 100) of_100.push_back(std::move(l));
+    }
+    ASSERT_EQ(of_100.size(), 1u);
+    for (const SectionPoint& p : of_100[0].points) EXPECT_EQ(p.position, 5.0L);
+}
+
+TEST(Section, EachPanelsRowsHoldItsTwoStationsDepthsAndItsStationColumnsTheirOwnValues) {
+    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {100, 10, 1000}).station,
+                                           sounding(5, {3, 12, 40}, {7, 70, 7}).station,
+                                           sounding(9, {30, 60, 900}, {5, 50, 500}).station};
+    const SectionGrid grid = build_section_grid(stations, {4, 0.1L});
+    ASSERT_EQ(grid.panels.size(), 2u);
+    EXPECT_EQ(grid.shallowest, stations[0].depth.front());
+    EXPECT_EQ(grid.deepest, stations[2].depth.back());
+    for (const SectionPanel& panel : grid.panels) {
+        const RectGrid& f = panel.field;
+        ASSERT_EQ(f.x.size(), 5u);  // the two stations and three columns between
+        EXPECT_EQ(f.x.front(), stations[panel.left].position);
+        EXPECT_EQ(f.x.back(), stations[panel.left + 1].position);
+        // Every panel runs from the section's shallowest depth to its deepest.
+        EXPECT_EQ(panel.depth(0), grid.shallowest);
+        EXPECT_EQ(panel.depth(f.y.size() - 1), grid.deepest);
+        for (std::size_t c : {std::size_t{0}, f.x.size() - 1}) {
+            const Station& s = stations[panel.left + (c == 0 ? 0 : 1)];
+            for (std::size_t j = 0; j < s.depth.size(); ++j) {
+                const auto row =
+                    std::find(panel.station_depth.begin(), panel.station_depth.end(), s.depth[j]) -
+                    panel.station_depth.begin();
+                ASSERT_LT(static_cast<std::size_t>(row), f.y.size()) << s.depth[j];
+                EXPECT_EQ(f.y[row], log10_of(s.depth[j]));
+                EXPECT_EQ(panel.depth(row), s.depth[j]);
+                EXPECT_EQ(f.at(row, c), log10_of(s.resistivity[j]));
+            }
+        }
+        // Nothing but its own two stations' depths, the ends and fill rows.
+        for (std::size_t r = 0; r < f.y.size(); ++r) {
+            const float d = panel.station_depth[r];
+            if (d == 0.0f || d == grid.shallowest || d == grid.deepest) continue;
+            const auto has = [&](const Station& s) {
+                return std::find(s.depth.begin(), s.depth.end(), d) != s.depth.end();
+            };
+            EXPECT_TRUE(has(stations[panel.left]) || has(stations[panel.left + 1])) << d;
+        }
+        for (std::size_t r = 1; r < f.y.size(); ++r) {
+            EXPECT_LT(f.y[r - 1], f.y[r]);
+            EXPECT_LE(f.y[r] - f.y[r - 1], 0.1L + 1e-15L);
+        }
     }
 }
 
