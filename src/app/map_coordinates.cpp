@@ -22,9 +22,15 @@ std::vector<std::string> map_module_paths() {
     return paths;
 }
 
-const MapFunctions* load_map_functions(std::string& error) {
+const char* crs_of(const std::string& crs) {
+    return crs.empty() ? nullptr : crs.c_str();
+}
+
+}  // namespace
+
+const MapFunctions* load_map_functions(const std::vector<std::string>& paths, std::string& error) {
     using Entry = const MapFunctions* (*)();
-    void* symbol = load_module_symbol(map_module_paths(), "vescontour_map_functions", error);
+    void* symbol = load_module_symbol(paths, "vescontour_map_functions", error);
     if (!symbol) return nullptr;
     const MapFunctions* functions = reinterpret_cast<Entry>(symbol)();
     if (!functions || functions->version != kMapVersion) {
@@ -34,15 +40,9 @@ const MapFunctions* load_map_functions(std::string& error) {
     return functions;
 }
 
-const char* crs_of(const std::string& crs) {
-    return crs.empty() ? nullptr : crs.c_str();
-}
-
-}  // namespace
-
 const MapFunctions* map_functions(std::string& error) {
     static std::string failure;
-    static const MapFunctions* functions = load_map_functions(failure);
+    static const MapFunctions* functions = load_map_functions(map_module_paths(), failure);
     error = failure;
     return functions;
 }
@@ -97,7 +97,7 @@ Placed place_on_map(LineFile& line, const std::string& crs) {
     std::string why;
     const MapFunctions* functions = map_functions(why);
     if (!functions) {
-        out.status = 1;
+        out.status = 3;
         out.error = "cannot load the map: " + why;
         return out;
     }

@@ -11,8 +11,12 @@
 
 namespace vc {
 
-// The map module, loaded once; nullptr with error saying why when it cannot
-// be (every place looked in, and why each failed).
+// The map functions of the first module of paths that loads and is of this
+// build; nullptr with error saying why when none is (every path, and why).
+const MapFunctions* load_map_functions(const std::vector<std::string>& paths, std::string& error);
+
+// load_map_functions of the places the drawing is looked for too (beside the
+// executable, where it is installed, the build tree), loaded once.
 const MapFunctions* map_functions(std::string& error);
 
 // The line's trace: every row of the line file, in order of position.
@@ -33,7 +37,7 @@ struct MapTrace {
 };
 
 struct Placed {
-    int status = 0;     // 0 placed, 1 the file's points fail, 2 a usage error
+    int status = 0;     // 0 placed, 1 the file's points fail, 2 a usage error, 3 no map module
     std::string error;  // what failed, naming the row or the CRS
     MapTrace trace;     // empty when the line has no map coordinates
 };

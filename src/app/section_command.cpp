@@ -135,6 +135,10 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         Placed placed;
         if (line.error.empty()) placed = place_on_map(line, options.crs);
         if (placed.status == 2) return usage_error(err, placed.error);
+        if (placed.status == 3) {
+            std::fprintf(err, "vescontour: section: %s\n", shown_text(placed.error).c_str());
+            return 1;
+        }
         if (!line.error.empty() || placed.status != 0) {
             std::fprintf(err, "vescontour: %s: %s\n", shown_name(options.line).c_str(),
                          shown_text(line.error.empty() ? placed.error : line.error).c_str());

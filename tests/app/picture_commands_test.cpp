@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "app/draw_module.hpp"
+#include "app/map_coordinates.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
 #include "core/sounding.hpp"
@@ -662,6 +663,10 @@ TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
     of_line.geojson = b;
     dotted.geojson = out("x.xyz");
     dotted.xyz = twisted;
+    SectionOptions grid = files({a, b}, out("s.svg")), map = line(csv, out("s.svg"));
+    grid.contours = out("g");
+    grid.grid = out("g");
+    map.map = csv;
     fs::create_directories(dir_ / "sub");
     const Case cases[] = {
         {geo, "-o '" + out("d.svg") + "' and --geojson '" + out("d.svg") + "' are the same file"},
@@ -673,6 +678,8 @@ TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
         {of_line,
          "--geojson '" + b + "' would overwrite the sounding '" + out("sub/../b.lyr") + "'"},
         {dotted, "--geojson '" + out("x.xyz") + "' and --xyz '" + twisted + "' are the same file"},
+        {grid, "--contours '" + out("g") + "' and --grid '" + out("g") + "' are the same file"},
+        {map, "--map '" + csv + "' would overwrite --line '" + csv + "'"},
     };
     for (const Case& c : cases) {
         const std::set<std::string> before = listing();
@@ -883,6 +890,20 @@ TEST(DrawModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
     const DrawFunctions* draw = load_draw_functions({missing, paths.back()}, error);
     ASSERT_NE(draw, nullptr) << error;
     EXPECT_EQ(draw->version, kDrawVersion);
+}
+
+// The map module likewise: a module without its entry point is named as such.
+TEST(MapModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
+    const std::string missing = "/nonexistent/vescontour-map.so";
+    std::string error;
+    EXPECT_EQ(load_map_functions({missing, VC_DRAW_BUILT}, error), nullptr);
+    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(std::string("; ") + VC_DRAW_BUILT + ": has no vescontour_map_functions"),
+              std::string::npos)
+        << error;
+    const MapFunctions* map = load_map_functions({missing, VC_MAP_BUILT}, error);
+    ASSERT_NE(map, nullptr) << error;
+    EXPECT_EQ(map->version, kMapVersion);
 }
 
 }  // namespace
