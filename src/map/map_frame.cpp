@@ -74,10 +74,13 @@ Pj projected_crs(const Context& context, const char* text, MapError* error) {
         say(error, "it is not a CRS");
         return nullptr;
     }
+    // A compound CRS by its horizontal part, a CRS bound to WGS 84 (+towgs84)
+    // by the CRS it binds.
     PJ_TYPE type = proj_get_type(crs.get());
-    if (type == PJ_TYPE_COMPOUND_CRS) {
-        Pj horizontal(proj_crs_get_sub_crs(ctx, crs.get(), 0));
-        type = horizontal ? proj_get_type(horizontal.get()) : PJ_TYPE_UNKNOWN;
+    if (type == PJ_TYPE_COMPOUND_CRS || type == PJ_TYPE_BOUND_CRS) {
+        Pj base(type == PJ_TYPE_COMPOUND_CRS ? proj_crs_get_sub_crs(ctx, crs.get(), 0)
+                                             : proj_get_source_crs(ctx, crs.get()));
+        type = base ? proj_get_type(base.get()) : PJ_TYPE_UNKNOWN;
     }
     if (type == PJ_TYPE_PROJECTED_CRS) return crs;
     const bool geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
@@ -93,8 +96,9 @@ int steps(const char* crs_text, std::size_t n, const double* x, const double* y,
         Context ctx;
         if (crs_text) {
             if (!projected_crs(ctx, crs_text, error)) return map_bad_crs;
-            for (std::size_t i = 0; i + 1 < n; ++i)
+            for (std::size_t i = 0; i + 1 < n; ++i) {
                 step[i] = std::hypot(x[i + 1] - x[i], y[i + 1] - y[i]);
+            }
             return map_ok;
         }
         // The ellipsoid as PROJ knows it for WGS 84.

@@ -348,8 +348,10 @@ TEST_F(Pictures, MapOptionsWithoutTheirCoordinatesAreUsageErrors) {
             << e;
         EXPECT_EQ(listing(), before);
     }
-    // A compound CRS with a projected part, and a PROJ string without +type=crs, serve.
-    for (const char* crs : {"EPSG:32633+5773", "+proj=utm +zone=33 +datum=WGS84 +units=m"}) {
+    // A compound CRS with a projected part, a PROJ string without +type=crs,
+    // and one bound to WGS 84 by +towgs84 serve.
+    for (const char* crs : {"EPSG:32633+5773", "+proj=utm +zone=33 +datum=WGS84 +units=m",
+                            "+proj=utm +zone=33 +ellps=intl +towgs84=-87,-98,-121 +units=m"}) {
         SectionOptions o = line(xy, out("s.svg"));
         o.crs = crs;
         o.geojson = out("s.geojson");
