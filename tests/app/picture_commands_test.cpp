@@ -898,10 +898,11 @@ TEST(DrawModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
 TEST(MapModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
     const std::string missing = "/nonexistent/vescontour-map.so";
     std::string error;
-    EXPECT_EQ(load_map_functions({missing, VC_DRAW_BUILT}, error), nullptr);
+    // (A library the program has loaded already, so that closing it again
+    // unloads nothing whose memory the leak checkers would then miss.)
+    EXPECT_EQ(load_map_functions({missing, "libm.so.6"}, error), nullptr);
     EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
-    EXPECT_NE(error.find(std::string("; ") + VC_DRAW_BUILT + ": has no vescontour_map_functions"),
-              std::string::npos)
+    EXPECT_NE(error.find("; libm.so.6: has no vescontour_map_functions"), std::string::npos)
         << error;
     const MapFunctions* map = load_map_functions({missing, VC_MAP_BUILT}, error);
     ASSERT_NE(map, nullptr) << error;
