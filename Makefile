@@ -106,15 +106,18 @@ pictures: build
 
 # The speed figures, each with its target: the core per pick, the batch report
 # over 10,000 soundings and a one-file start-up against cat; the peak memory
-# of report on endless and very large inputs; and the interactive program's
-# bytes per arrow key, CPU while idle and peak memory, on a terminal of its own.
+# of report on endless and very large inputs; section and plot at survey
+# sizes, and the section's contouring beside contourpy's; and the interactive
+# program's bytes per arrow key, CPU while idle and peak memory, on a terminal
+# of its own.
 bench: deps
-	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time python3:/usr/bin/python3)
+	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time python3:/usr/bin/python3 python3-numpy:/usr/lib/python3/dist-packages/numpy python3-contourpy:/usr/lib/python3/dist-packages/contourpy)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_report prove_numeric vescontour
+	cmake --build build-bench -j $(JOBS) --target bench_report bench_contour prove_numeric vescontour vescontour_draw_module
 	build-bench/bench/bench_report --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	bench/versus_cat.sh build-bench/vescontour
 	bench/peak_memory.sh build-bench/vescontour
+	bench/pictures.sh build-bench/vescontour build-bench/bench/bench_contour
 	python3 bench/interactive.py build-bench/vescontour
 
 # The fast logarithm and power of ten against the extended routines: every

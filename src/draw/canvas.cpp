@@ -24,12 +24,66 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
 }
 
 void check(cairo_status_t status) {
+    if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
     if (status != CAIRO_STATUS_SUCCESS) {
         throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(status));
     }
 }
 
 }  // namespace
+
+void check(cairo_t* cr) {
+    check(cairo_status(cr));
+}
+
+void check(cairo_surface_t* surface) {
+    check(cairo_surface_status(surface));
+}
+
+bool BoxIndex::cells(const Box& b, std::int64_t& i0, std::int64_t& i1, std::int64_t& j0,
+                     std::int64_t& j1) const {
+    if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return false;  // NaN overlaps nothing
+    auto cell = [&](double v) {
+        return static_cast<std::int64_t>(std::floor(std::clamp(v / cell_, -1e6, 1e6)));
+    };
+    i0 = cell(b.x0), i1 = cell(b.x1), j0 = cell(b.y0), j1 = cell(b.y1);
+    return (i1 - i0 + 1) * (j1 - j0 + 1) <= kMostCells;
+}
+
+void BoxIndex::add(const Box& b) {
+    std::int64_t i0, i1, j0, j1;
+    if (!cells(b, i0, i1, j0, j1)) {
+        if (b.x0 <= b.x1 && b.y0 <= b.y1) large_.push_back(b);
+        return;
+    }
+    for (std::int64_t i = i0; i <= i1; ++i) {
+        for (std::int64_t j = j0; j <= j1; ++j) buckets_[key(i, j)].push_back(b);
+    }
+}
+
+bool BoxIndex::overlaps(const Box& b) const {
+    // The latest boxes first: a label is most often stopped by a neighbour
+    // placed just before it.
+    const auto hit = [&](const std::vector<Box>& boxes) {
+        return std::any_of(boxes.rbegin(), boxes.rend(),
+                           [&](const Box& t) { return t.overlaps(b); });
+    };
+    if (hit(large_)) return true;
+    std::int64_t i0, i1, j0, j1;
+    if (!cells(b, i0, i1, j0, j1)) {
+        // No number, or a box too large for the buckets: against every box.
+        if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return false;
+        return std::any_of(buckets_.begin(), buckets_.end(),
+                           [&](const auto& bucket) { return hit(bucket.second); });
+    }
+    for (std::int64_t i = i0; i <= i1; ++i) {
+        for (std::int64_t j = j0; j <= j1; ++j) {
+            const auto it = buckets_.find(key(i, j));
+            if (it != buckets_.end() && hit(it->second)) return true;
+        }
+    }
+    return false;
+}
 
 std::string render(ImageFormat format, double width, double height,
                    const std::function<void(cairo_t*, double)>& paint) {

@@ -4,9 +4,12 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "draw/picture.hpp"
 
@@ -31,6 +34,40 @@ std::string number_text(long double v, int significant = 4);
 
 // Bytes that are not UTF-8 replaced by "?", so that cairo takes any name.
 std::string utf8_text(std::string_view bytes);
+
+// Throws what cairo's state says went wrong, if anything: std::bad_alloc
+// when it ran out of memory, std::runtime_error otherwise.
+void check(cairo_t* cr);
+void check(cairo_surface_t* surface);
+
+// A box of the picture, x0 < x1 and y0 < y1.
+struct Box {
+    double x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// The boxes placed so far, each in the buckets of a square grid that it
+// covers, so that a new box is checked against its neighbours only.
+class BoxIndex {
+  public:
+    explicit BoxIndex(double cell = 16) : cell_(cell) {}
+    void add(const Box& b);
+    bool overlaps(const Box& b) const;
+
+  private:
+    // A box covering more cells than this is kept aside, checked every time.
+    static constexpr std::int64_t kMostCells = 64;
+    // The cells b covers; false when it has no number or covers too many.
+    bool cells(const Box& b, std::int64_t& i0, std::int64_t& i1, std::int64_t& j0,
+               std::int64_t& j1) const;
+    static std::uint64_t key(std::int64_t i, std::int64_t j) {
+        return static_cast<std::uint64_t>(i) << 32 ^ static_cast<std::uint32_t>(j);
+    }
+
+    double cell_;
+    std::unordered_map<std::uint64_t, std::vector<Box>> buckets_;
+    std::vector<Box> large_;
+};
 
 struct Rgb {
     double r, g, b;

@@ -72,10 +72,26 @@ double nice_step(double span, int count) {
     return 10 * p;
 }
 
-struct Box {
-    double x0, y0, x1, y1;
-    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+using draw::Box;
+
+// A polyline of count vertices, at(i) the i-th, stroked in pieces of a
+// bounded number of vertices that overlap by one, so that no path grows with
+// the picture; cairo's state is checked after each.
+template <class At>
+void stroke_in_pieces(cairo_t* cr, std::size_t count, At at) {
+    constexpr std::size_t kPiece = 2048;
+    for (std::size_t from = 0; from < count; from += kPiece - 1) {
+        const std::size_t to = std::min(count, from + kPiece);
+        cairo_new_path(cr);
+        for (std::size_t i = from; i < to; ++i) {
+            const auto [x, y] = at(i);
+            cairo_line_to(cr, x, y);
+        }
+        cairo_stroke(cr);
+        draw::check(cr);
+        if (to == count) break;
+    }
+}
 
 }  // namespace
 
@@ -105,6 +121,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         const int h = static_cast<int>(std::ceil((kBottom - kTop) * scale));
         std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> fill(
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), cairo_surface_destroy);
+        draw::check(fill.get());
         cairo_surface_flush(fill.get());
         unsigned char* data = cairo_image_surface_get_data(fill.get());
         const int stride = cairo_image_surface_get_stride(fill.get());
@@ -133,6 +150,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_fill(cr);
         cairo_restore(cr);
+        draw::check(cr);
 
         cairo_save(cr);
         cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
@@ -150,20 +168,20 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         }
         cairo_set_dash(cr, nullptr, 0, 0);
 
-        // The contour lines, then their values where they fit.
+        // The contour lines, each stroked on its own in pieces of a bounded
+        // number of vertices (overlapping by one), so that no path grows with
+        // the section; then their values where they fit.
         cairo_set_source_rgba(cr, 0, 0, 0, 0.85);
         cairo_set_line_width(cr, 0.8);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_new_path(cr);
         for (const SectionLine& line : lines) {
-            for (const SectionPoint& p : line.points) {
-                cairo_line_to(cr, px(p.position), py(p.position, p.depth));
-            }
-            cairo_new_sub_path(cr);
+            const std::vector<SectionPoint>& pts = line.points;
+            stroke_in_pieces(cr, pts.size(), [&](std::size_t i) {
+                return std::pair{px(pts[i].position), py(pts[i].position, pts[i].depth)};
+            });
         }
-        cairo_stroke(cr);
 
-        std::vector<Box> taken;
+        draw::BoxIndex taken;
         font(cr, 8);
         for (const SectionLine& line : lines) {
             std::vector<double> along{0};
@@ -189,16 +207,14 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                     const double cx = px(p.position), cy = py(p.position, p.depth);
                     const Box b{cx - tw / 2 - 2, cy - 6, cx + tw / 2 + 2, cy + 6};
                     if (b.y0 < kTop || b.y1 > kBottom || b.x0 < kLeft || b.x1 > kRight) continue;
-                    if (std::any_of(taken.begin(), taken.end(),
-                                    [&](const Box& t) { return t.overlaps(b); })) {
-                        continue;
-                    }
-                    taken.push_back(b);
+                    if (taken.overlaps(b)) continue;
+                    taken.add(b);
                     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
                     cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
                     cairo_fill(cr);
                     cairo_set_source_rgb(cr, 0, 0, 0);
                     text(cr, cx, cy, label, 0.5, 0.5);
+                    draw::check(cr);
                     break;
                 }
             }
@@ -210,19 +226,13 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         // fill's edge.
         cairo_set_source_rgb(cr, 0.45, 0.25, 0.05);
         cairo_set_line_width(cr, 2.5);
-        cairo_new_path(cr);
-        for (std::size_t i = 0; i < stations.size(); ++i) {
-            const double b = stations[i].position;
-            if (i > 0) {
-                const double a = stations[i - 1].position;
-                for (int k = 1; k < 64; ++k) {
-                    const double x = a + (b - a) * k / 64;
-                    cairo_line_to(cr, px(x), py(x, 0));
-                }
-            }
-            cairo_line_to(cr, px(b), py(b, 0));
-        }
-        cairo_stroke(cr);
+        stroke_in_pieces(cr, 64 * (stations.size() - 1) + 1, [&](std::size_t i) {
+            const std::size_t s = std::min(i / 64, stations.size() - 2);
+            const double a = stations[s].position, b = stations[s + 1].position;
+            const double x = i % 64 == 0 ? stations[i / 64].position
+                                         : a + (b - a) * static_cast<double>(i % 64) / 64;
+            return std::pair{px(x), py(x, 0)};
+        });
         for (const Station& s : stations) {
             const double sx = px(s.position), sy = py(s.position, 0);
             cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);

@@ -30,10 +30,7 @@ LogAxis decades(double smallest, double largest, double a, double b) {
     return {lo, hi, a, b};
 }
 
-struct Box {
-    double x0, y0, x1, y1;
-    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
+using draw::Box;
 
 void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
     // Decade lines and the 2 .. 9 ticks of each decade.
@@ -229,7 +226,7 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
         // The picks, each with its depth beside it where there is room: to
         // the right, the left, above or below, else to the right regardless.
         // The profile in steps of a point, so that no label covers it.
-        std::vector<Box> taken;
+        draw::BoxIndex taken;
         for (int j = 2; j <= m; ++j) {
             if (!(profile.depth(j - 1) > 0)) continue;
             const double ax = x.at(profile.resistivity(j - 1)), ay = y.at(profile.depth(j - 1));
@@ -237,7 +234,7 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
             const int steps = 1 + static_cast<int>(std::hypot(bx - ax, by - ay));
             for (int k = 0; k <= steps; ++k) {
                 const double cx = ax + (bx - ax) * k / steps, cy = ay + (by - ay) * k / steps;
-                taken.push_back({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
+                taken.add({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
             }
         }
         font(cr, 8);
@@ -250,7 +247,7 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
             const double px = x.at(pick.value), py = y.at(pick.depth);
             cairo_set_source_rgb(cr, 0, 0, 0);
             marker(cr, px, py, 3.5, true);
-            taken.push_back({px - 3.5, py - 3.5, px + 3.5, py + 3.5});
+            taken.add({px - 3.5, py - 3.5, px + 3.5, py + 3.5});
         }
         for (int p = 1; p <= s.picks.count; ++p) {
             const Pick& pick = s.picks.pick(p);
@@ -270,13 +267,12 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
             for (const Box& c : candidates) {
                 const bool inside =
                     c.x0 >= kLeft && c.x1 <= kRight && c.y0 >= kTop && c.y1 <= kBottom;
-                if (inside && std::none_of(taken.begin(), taken.end(),
-                                           [&](const Box& t) { return t.overlaps(c); })) {
+                if (inside && !taken.overlaps(c)) {
                     at = c;
                     break;
                 }
             }
-            taken.push_back(at);
+            taken.add(at);
             cairo_set_source_rgb(cr, 0, 0, 0);
             text(cr, at.x0, at.y0, label);
         }

@@ -44,7 +44,45 @@ struct Numbering {
 
 }  // namespace
 
+void GridContourer::prepare(const RectGrid& g, const std::vector<long double>& levels) {
+    grid_ = &g;
+    levels_ = levels;
+    const std::size_t nx = g.x.size(), ny = g.y.size(), count = levels.size();
+    cells_.resize(count);
+    at_level_.resize(count);
+    for (std::size_t k = 0; k < count; ++k) cells_[k].clear(), at_level_[k].clear();
+    if (nx < 2 || ny < 2) return;
+    band_.resize(nx * ny);
+    for (std::size_t i = 0; i < nx * ny; ++i) {
+        const long double v = g.value[i];
+        // A node is above level k when it is at or above it: band > k.
+        const std::size_t band =
+            v == v ? std::upper_bound(levels.begin(), levels.end(), v) - levels.begin() : 0;
+        band_[i] = static_cast<std::uint16_t>(band);
+        if (band > 0 && levels[band - 1] == v) at_level_[band - 1].push_back(i);
+    }
+    // A cell is crossed by the levels from its lowest corner's band up to
+    // (not including) its highest's.
+    for (std::size_t r = 0; r + 1 < ny; ++r) {
+        const std::uint16_t* low = &band_[r * nx];
+        const std::uint16_t* high = low + nx;
+        for (std::size_t c = 0; c + 1 < nx; ++c) {
+            const auto [lo, hi] = std::minmax({low[c], low[c + 1], high[c], high[c + 1]});
+            for (std::size_t k = lo; k < hi; ++k) {
+                cells_[k].push_back(static_cast<std::uint32_t>(r * (nx - 1) + c));
+            }
+        }
+    }
+}
+
 void GridContourer::contour(const RectGrid& g, long double level, std::vector<GridLine>& out) {
+    prepare(g, {level});
+    contour(0, out);
+}
+
+void GridContourer::contour(std::size_t k, std::vector<GridLine>& out) {
+    const RectGrid& g = *grid_;
+    const long double level = levels_[k];
     const std::size_t nx = g.x.size(), ny = g.y.size();
     if (nx < 2 || ny < 2) return;
     const Numbering n{nx, ny, ny * (nx - 1)};
@@ -56,13 +94,8 @@ void GridContourer::contour(const RectGrid& g, long double level, std::vector<Gr
         std::fill(node_touched_.begin(), node_touched_.end(), 0);
         stamp_ = 1;
     }
-    above_.resize(nx * ny);
     crossed_.clear();
-    at_level_.clear();
-    for (std::size_t i = 0; i < nx * ny; ++i) {
-        above_[i] = g.value[i] >= level;
-        if (g.value[i] == level) at_level_.push_back(i);
-    }
+    auto above = [&](std::size_t r, std::size_t c) { return band_[r * nx + c] > k; };
 
     auto edge = [&](std::size_t e) -> Edge& {
         Edge& d = edges_[e];
@@ -81,33 +114,30 @@ void GridContourer::contour(const RectGrid& g, long double level, std::vector<Gr
         eb.next[eb.next[0] < 0 ? 0 : 1] = static_cast<std::int64_t>(a);
     };
 
-    for (std::size_t r = 0; r + 1 < ny; ++r) {
-        const std::uint8_t* low = &above_[r * nx];
-        const std::uint8_t* high = low + nx;
-        for (std::size_t c = 0; c + 1 < nx; ++c) {
-            const bool bl = low[c], br = low[c + 1], tr = high[c + 1], tl = high[c];
-            if (bl == br && br == tr && tr == tl) continue;
-            const std::size_t bottom = n.h(r, c), right = n.v(r, c + 1);
-            const std::size_t top = n.h(r + 1, c), left = n.v(r, c);
-            std::array<std::size_t, 4> crossed{};
-            int k = 0;
-            if (bl != br) crossed[k++] = bottom;
-            if (br != tr) crossed[k++] = right;
-            if (tl != tr) crossed[k++] = top;
-            if (bl != tl) crossed[k++] = left;
-            if (k == 2) {
-                link(crossed[0], crossed[1]);
+    for (const std::uint32_t cell : cells_[k]) {
+        const std::size_t r = cell / (nx - 1), c = cell % (nx - 1);
+        const bool bl = above(r, c), br = above(r, c + 1);
+        const bool tr = above(r + 1, c + 1), tl = above(r + 1, c);
+        const std::size_t bottom = n.h(r, c), right = n.v(r, c + 1);
+        const std::size_t top = n.h(r + 1, c), left = n.v(r, c);
+        std::array<std::size_t, 4> crossed{};
+        int m = 0;
+        if (bl != br) crossed[m++] = bottom;
+        if (br != tr) crossed[m++] = right;
+        if (tl != tr) crossed[m++] = top;
+        if (bl != tl) crossed[m++] = left;
+        if (m == 2) {
+            link(crossed[0], crossed[1]);
+        } else {
+            const long double mean =
+                (g.at(r, c) + g.at(r, c + 1) + g.at(r + 1, c + 1) + g.at(r + 1, c)) / 4.0L;
+            const bool centre = mean >= level;
+            if (bl != centre) {
+                link(bottom, left);
+                link(right, top);
             } else {
-                const long double mean =
-                    (g.at(r, c) + g.at(r, c + 1) + g.at(r + 1, c + 1) + g.at(r + 1, c)) / 4.0L;
-                const bool centre = mean >= level;
-                if (bl != centre) {
-                    link(bottom, left);
-                    link(right, top);
-                } else {
-                    link(bottom, right);
-                    link(top, left);
-                }
+                link(bottom, right);
+                link(top, left);
             }
         }
     }
@@ -165,7 +195,7 @@ void GridContourer::contour(const RectGrid& g, long double level, std::vector<Gr
     for (std::size_t e : crossed_) {
         if (!edges_[e].done) walk(e);
     }
-    for (std::size_t i : at_level_) {
+    for (const std::uint32_t i : at_level_[k]) {
         if (node_touched_[i] != stamp_) {
             const GridPoint p{g.x[i % nx], g.y[i / nx]};
             out.push_back({{p, p}, {}, {}});

@@ -48,13 +48,18 @@ struct GridLine {
     GridEnd start, finish;  // of points.front() and points.back()
 };
 
-// Contours grid after grid, level after level, keeping its working memory:
-// each call costs what the grid's nodes and the line's crossings cost,
-// nothing is cleared or allocated for the whole grid again.
+// Contours a grid at its levels: prepare takes each node against the levels
+// once, and then the lines of each level cost what its crossings cost, so
+// that nothing is scanned, cleared or allocated for the whole grid per level.
+// The working memory is kept from grid to grid.
 class GridContourer {
   public:
-    // The lines of grid at level, appended to out: the open ones from their
-    // ends, then the closed ones, then the lone nodes.
+    // levels increasing; grid stays in place until the last contour call.
+    void prepare(const RectGrid& grid, const std::vector<long double>& levels);
+    // The lines of the prepared grid at levels[k], appended to out: the open
+    // ones from their ends, then the closed ones, then the lone nodes.
+    void contour(std::size_t k, std::vector<GridLine>& out);
+    // Both, for one level.
     void contour(const RectGrid& grid, long double level, std::vector<GridLine>& out);
 
   private:
@@ -63,11 +68,14 @@ class GridContourer {
         bool done = false;
         std::int64_t next[2] = {-1, -1};
     };
+    const RectGrid* grid_ = nullptr;
+    std::vector<long double> levels_;
+    std::vector<std::uint16_t> band_;                   // of each node: the levels at or below it
+    std::vector<std::vector<std::uint32_t>> cells_;     // of each level: the cells it crosses
+    std::vector<std::vector<std::uint32_t>> at_level_;  // of each level: the nodes that take it
     std::vector<Edge> edges_;
     std::vector<std::uint32_t> node_touched_;  // a vertex of a line lies on the node
-    std::vector<std::uint8_t> above_;
-    std::vector<std::size_t> crossed_;  // the edges crossed, in the order found
-    std::vector<std::size_t> at_level_;
+    std::vector<std::size_t> crossed_;         // the edges crossed, in the order found
     std::uint32_t stamp_ = 0;
 };
 

@@ -317,12 +317,25 @@ class SectionContourer {
     }
 
     std::vector<SectionLine> run() {
+        // The levels in increasing order, for the contourer.
+        std::vector<int> order;
+        for (int k = 1; k <= levels_.count; ++k) order.push_back(k);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return levels_.value[a] < levels_.value[b]; });
+        std::vector<long double> logs;
+        for (int k : order) logs.push_back(l(levels_.value[k]));
         std::vector<GridLine> lines;
         for (std::size_t p = 0; p < grid_.panels.size(); ++p) {
-            for (int k = 1; k <= levels_.count; ++k) {
+            const SectionPanel& panel = grid_.panels[p];
+            row_depth_.clear();
+            for (std::size_t r = 0; r < panel.field.y.size(); ++r) {
+                row_depth_.push_back(panel.depth(r));
+            }
+            contourer_.prepare(panel.field, logs);
+            for (std::size_t i = 0; i < order.size(); ++i) {
                 lines.clear();
-                contourer_.contour(grid_.panels[p].field, l(levels_.value[k]), lines);
-                for (const GridLine& line : lines) take(p, k, line);
+                contourer_.contour(i, lines);
+                for (const GridLine& line : lines) take(p, order[i], line);
             }
         }
         std::vector<SectionLine> out;
@@ -361,7 +374,13 @@ class SectionContourer {
                 return {q.x, it->depth};
             }
         }
-        return {q.x, on_row ? p.depth(r) : power_of_ten(q.y)};
+        return {q.x, on_row ? row_depth_[r] : depth_of(q.y)};
+    }
+
+    // 10^z of a vertex between rows, which no number of the input holds:
+    // in double precision, as the pictures and the GeoJSON take it.
+    static long double depth_of(long double z) {
+        return std::exp2(static_cast<double>(z * 3.321928094887362347870319429489390175864831L));
     }
 
     // The key of an end on a station's column shared with another panel.
@@ -514,6 +533,7 @@ class SectionContourer {
     std::vector<std::vector<Piece>> pieces_;  // of each level, until joined
     std::vector<std::vector<LoneNode>> lone_;
     GridContourer contourer_;
+    std::vector<long double> row_depth_;  // of the panel being contoured
 };
 
 }  // namespace

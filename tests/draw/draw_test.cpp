@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +118,46 @@ TEST(DrawSection, SvgPngAndPdfOnBothDepthAxes) {
 TEST(DrawSection, ThePositionAxisNamesAUnitOnlyForPositionsInOne) {
     EXPECT_EQ(position_axis_label({"", "FT", false, false}), "position along the line (FT)");
     EXPECT_EQ(position_axis_label({"", "FT", false, true}), "position along the line");
+}
+
+// The index of placed boxes answers as a check against every box would: for
+// boxes of every size, touching ones (which do not overlap), ones far off the
+// picture and ones of no number.
+TEST(Canvas, TheBoxIndexFindsExactlyTheOverlapsEveryBoxWouldShow) {
+    std::uint32_t seed = 7;
+    auto next = [&](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (seed >> 8) / 16777216.0;
+    };
+    draw::BoxIndex index;
+    std::vector<draw::Box> all;
+    // Placed (even i) or only asked about (odd i).
+    const draw::Box odd[] = {{-1e12, -1e12, -1e12 + 5, -1e12 + 5},
+                             {1e300, 0, 1e301, 10},
+                             {NAN, 0, 10, 10},
+                             {0, 0, 1e9, 1e9},
+                             {100, 100, 100, 100}};
+    int overlapping = 0;
+    for (int i = 0; i < 4000; ++i) {
+        draw::Box b;
+        if (i % 400 < 5) {
+            b = odd[i % 400];
+        } else {
+            const double x = std::round(next(-50, 1050)), y = std::round(next(-50, 700));
+            const double w = i % 3 ? std::round(next(0.5, 40)) : next(0.1, 2);
+            b = {x, y, x + w, y + std::round(next(1, 14))};
+        }
+        const bool want =
+            std::any_of(all.begin(), all.end(), [&](const draw::Box& t) { return t.overlaps(b); });
+        ASSERT_EQ(index.overlaps(b), want) << i;
+        overlapping += want;
+        if (i % 2 == 0) {
+            index.add(b);
+            all.push_back(b);
+        }
+    }
+    EXPECT_GT(overlapping, 500);
+    EXPECT_LT(overlapping, 3500);
 }
 
 TEST(Canvas, NumbersReadTheSameInEveryLocaleWithoutTrailingZeros) {
