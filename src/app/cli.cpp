@@ -209,7 +209,9 @@ class Parser {
                                  "one sounding's profile and picks on log-log axes",
                                  "Draws the profile of one sounding and its contour picks on "
                                  "log-log axes into OUT, a picture whose extension (.svg, "
-                                 ".png or .pdf) says its format. What the reading of FILE noticed "
+                                 ".png or .pdf) says its format, or - for SVG on standard output. "
+                                 "OUT is replaced whole, or left as it was; a FIFO or a device is "
+                                 "written into. What the reading of FILE noticed "
                                  "is written on standard error as report writes it.\n\n"
                                  "Exit status: 0 when the picture was written, 1 when the "
                                  "sounding failed or OUT could not be written, 2 for a usage "
@@ -230,6 +232,9 @@ class Parser {
                     "(.svg, .png or .pdf): the stations are the FILEs, one unit apart in the order "
                     "given, or the rows of --line LINE.csv (file, and position or x,y or lon,lat, "
                     "elevation if wanted), not both. "
+                    "Each output is replaced whole, or all are left as they were; a FIFO or a "
+                    "device is written into, and - is standard output (SVG for OUT), for one "
+                    "of them. "
                     "What the reading of a sounding noticed is written on standard error as "
                     "report writes it.\n\n"
                     "Exit status: 0 when every station was drawn, 1 when one was left out or "
@@ -279,6 +284,13 @@ class Parser {
         section->add_option("--depth-axis", depth_axis_, described("log (the default) or linear"))
             ->option_text("log|linear");
         add_files(section, line_.section.files, "the soundings, in order along the line", false);
+        outputs_ = {{plot->get_option("-o"), "-o"},
+                    {section->get_option("-o"), "-o"},
+                    {section->get_option("--geojson"), "--geojson"},
+                    {section->get_option("--xyz"), "--xyz"},
+                    {section->get_option("--map"), "--map"},
+                    {section->get_option("--contours"), "--contours"},
+                    {section->get_option("--grid"), "--grid"}};
     }
 
     ParseResult parse(const std::vector<std::string>& args) {
@@ -418,6 +430,11 @@ class Parser {
             default:
                 break;
         }
+        for (const auto& [option, name] : outputs_) {
+            if (option->count() > 0 && option->results().back().empty()) {
+                return name + " needs a file name, not ''";
+            }
+        }
         if (format_ == "json") {
             line_.picks_format = PicksFormat::Json;
         } else if (format_ != "csv") {
@@ -451,6 +468,7 @@ class Parser {
     std::string grid_size_ = "200,100";
     std::string plot_file_;
     std::vector<std::string> plot_files_;  // plot_file_, and those after "--"
+    std::vector<std::pair<const CLI::Option*, std::string>> outputs_;  // the outputs, as spelt
 };
 
 }  // namespace

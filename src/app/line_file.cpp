@@ -2,11 +2,16 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "core/error.hpp"
 #include "core/text.hpp"
+#include "host/file_table.hpp"
 
 namespace vc {
 
@@ -79,10 +84,20 @@ LineFile parse_line_file(std::string_view bytes) {
         out.error = "out of memory";
         return out;
     }
-    const bool parsed =
-        csv_parse(&parser, bytes.data(), bytes.size(), on_field, on_row, &rows) == bytes.size() &&
-        csv_fini(&parser, on_field, on_row, &rows) == 0;
-    if (!parsed) out.error = std::string("not a CSV file: ") + csv_strerror(csv_error(&parser));
+    const bool whole =
+        csv_parse(&parser, bytes.data(), bytes.size(), on_field, on_row, &rows) == bytes.size();
+    const bool parsed = whole && csv_fini(&parser, on_field, on_row, &rows) == 0;
+    if (!parsed) {
+        // The row being read when it failed, counting the header as row 1.
+        out.error = "row " + std::to_string(rows.rows.size() + 1) + ": ";
+        if (csv_error(&parser) != CSV_EPARSE) {
+            out.error += csv_strerror(csv_error(&parser));
+        } else if (whole) {
+            out.error += "a quote is not closed";
+        } else {
+            out.error += "a stray quote (a field with a quote in it is quoted, its quotes doubled)";
+        }
+    }
     csv_free(&parser);
     if (!parsed) return out;
 
@@ -110,6 +125,7 @@ LineFile parse_line_file(std::string_view bytes) {
             }
             const auto at = [&](int column) { return row[static_cast<std::size_t>(column)]; };
             if (at(c.file).empty()) return "the file name is empty";
+            if (at(c.file).find('\0') != std::string::npos) return "the file name has a NUL byte";
             if (c.position >= 0 && !number(at(c.position), e.position)) {
                 return "the position '" + at(c.position) + "' is not a number";
             }
@@ -135,6 +151,36 @@ LineFile parse_line_file(std::string_view bytes) {
         out.entries.push_back(std::move(e));
     }
     return out;
+}
+
+LineFile read_line_file(const std::string& path, std::size_t limit) {
+    std::string bytes;
+    try {
+        FileTable files;
+        files.open_host(1, path);
+        ByteSource* in = files.file(1);
+        for (std::span<const std::uint8_t> w;
+             bytes.size() <= limit && !(w = in->window()).empty();) {
+            const std::size_t n = std::min(w.size(), limit + 1 - bytes.size());
+            bytes.append(reinterpret_cast<const char*>(w.data()), n);
+            in->skip(n);
+        }
+    } catch (const RunTimeError& e) {
+        LineFile out;
+        out.error =
+            std::string(error_text(e.number())) + " (error " + std::to_string(e.number()) + ")";
+        return out;
+    }
+    if (bytes.size() > limit) {
+        LineFile out;
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        out.error = (!ec && size > limit ? std::to_string(size) + " bytes"
+                                         : "more than " + std::to_string(limit) + " bytes") +
+                    ", larger than a line file may be (" + std::to_string(limit) + " bytes)";
+        return out;
+    }
+    return parse_line_file(bytes);
 }
 
 }  // namespace vc

@@ -4,6 +4,7 @@
 // degrees), and elevation if wanted, in any order and letter case.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +28,14 @@ struct LineFile {
 };
 
 LineFile parse_line_file(std::string_view bytes);
+
+// The most bytes a line file may have: hundreds of thousands of rows, and
+// never a device read without end.
+constexpr std::size_t kLineFileLimit = std::size_t{64} << 20;
+
+// Reads and parses the line file at a host path, reading at most limit bytes
+// and one more; a failed read is the error as report names it ("File not
+// found (error 53)"), a file above the limit one naming its size.
+LineFile read_line_file(const std::string& path, std::size_t limit = kLineFileLimit);
 
 }  // namespace vc

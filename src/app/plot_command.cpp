@@ -56,14 +56,20 @@ int draw_and_write(const std::string& path, const Sounding& s, ImageFormat forma
 }  // namespace
 
 int run_plot(const PlotOptions& options, std::FILE* err) {
-    const std::optional<ImageFormat> format = image_format_of(options.output);
+    // Standard output takes SVG, the picture that is text.
+    const std::optional<ImageFormat> format =
+        options.output == "-" ? ImageFormat::svg : image_format_of(options.output);
     if (!format) {
         return usage_error(
             err, "the output " + quoted_name(options.output) + " must end in .svg, .png or .pdf");
     }
-    if (same_file(options.output, options.file)) {
+    if (options.output != "-" && same_file(options.output, options.file)) {
         return usage_error(err, "-o " + quoted_name(options.output) +
                                     " would overwrite the sounding " + quoted_name(options.file));
+    }
+    if (const std::string e = check_outputs({options.output}); !e.empty()) {
+        std::fprintf(err, "vescontour: cannot write %s\n", e.c_str());
+        return 1;
     }
     // Read as report reads it: its notes and its failure named the same way.
     int status = 0;

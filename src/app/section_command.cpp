@@ -11,9 +11,7 @@
 #include "app/map_coordinates.hpp"
 #include "app/section_exports.hpp"
 #include "core/cp437.hpp"
-#include "core/error.hpp"
 #include "core/text.hpp"
-#include "host/file_table.hpp"
 #include "host/output_files.hpp"
 #include "section/section.hpp"
 
@@ -29,24 +27,6 @@ struct Wanted {
     float position = 0.0f;
     float elevation = 0.0f;
 };
-
-// The whole file at path, or nothing with the failure named on err.
-bool read_bytes(const std::string& path, std::string& bytes, std::FILE* err) {
-    FileTable files;
-    try {
-        files.open_host(1, path);
-        ByteSource* in = files.file(1);
-        while (const std::optional<std::uint8_t> b = in->peek()) {
-            bytes += static_cast<char>(*b);
-            in->advance();
-        }
-        return true;
-    } catch (const RunTimeError& e) {
-        std::fprintf(err, "vescontour: %s: %s (error %d)\n", shown_name(path).c_str(),
-                     std::string(error_text(e.number())).c_str(), e.number());
-        return false;
-    }
-}
 
 std::string xyz_text(const std::vector<Station>& stations, const SectionGrid& grid) {
     std::string out;
@@ -79,14 +59,21 @@ struct Named {
 // when there is none.
 std::string clash(const std::vector<Named>& outputs, const std::vector<Named>& inputs) {
     const auto named = [](const Named& n) { return n.what + " " + quoted_name(n.path); };
+    // An output "-" is standard output, which another output may name too.
+    const auto file = [](const Named& n) -> std::string {
+        return n.path == "-" ? "/dev/stdout" : n.path;
+    };
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            if (same_file(outputs[j].path, outputs[i].path)) {
-                return named(outputs[j]) + " and " + named(outputs[i]) + " are the same file";
+            if (same_file(file(outputs[j]), file(outputs[i]))) {
+                return named(outputs[j]) + " and " + named(outputs[i]) +
+                       (outputs[j].path == "-" && outputs[i].path == "-"
+                            ? " are both standard output"
+                            : " are the same file");
             }
         }
         for (const Named& in : inputs) {
-            if (same_file(outputs[i].path, in.path)) {
+            if (outputs[i].path != "-" && same_file(outputs[i].path, in.path)) {
                 return named(outputs[i]) + " would overwrite " + named(in);
             }
         }
@@ -107,7 +94,9 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                                     ? "give the soundings, or --line LINE.csv"
                                     : "give the soundings or --line LINE.csv, not both");
     }
-    const std::optional<ImageFormat> format = image_format_of(options.output);
+    // Standard output takes SVG, the picture that is text.
+    const std::optional<ImageFormat> format =
+        options.output == "-" ? ImageFormat::svg : image_format_of(options.output);
     if (!format) {
         return usage_error(
             err, "the output " + quoted_name(options.output) + " must end in .svg, .png or .pdf");
@@ -125,13 +114,18 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     for (const std::string& f : options.files) inputs.push_back({"the sounding", f});
     if (!options.line.empty()) inputs.push_back({"--line", options.line});
     if (std::string e = clash(output_names, inputs); !e.empty()) return usage_error(err, e);
+    // Before the work: an output that could never be written fails now.
+    std::vector<std::string> output_paths;
+    for (const Named& n : output_names) output_paths.push_back(n.path);
+    if (const std::string e = check_outputs(output_paths); !e.empty()) {
+        std::fprintf(err, "vescontour: cannot write %s; nothing written\n", e.c_str());
+        return 1;
+    }
 
     std::vector<Wanted> wanted;
     MapTrace trace;  // the line on the map, when its file gives map coordinates
     if (!options.line.empty()) {
-        std::string bytes;
-        if (!read_bytes(options.line, bytes, err)) return 1;
-        LineFile line = parse_line_file(bytes);
+        LineFile line = read_line_file(options.line);
         Placed placed;
         if (line.error.empty()) placed = place_on_map(line, options.crs);
         if (placed.status == 2) return usage_error(err, placed.error);

@@ -1,25 +1,100 @@
 #include "host/output_files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <system_error>
 
 #include "core/text.hpp"
 
 namespace vc {
 
-int OutputOs::create_temporary(std::string& path, int& fd) {
-    fd = ::mkstemp(path.data());
-    if (fd < 0) return errno;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : errno;
+int OutputOs::stat(const std::string& path, struct stat& st) {
+    return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
+int OutputOs::read_link(const std::string& path, std::string& text) {
+    for (std::size_t size = 256;; size *= 2) {
+        text.resize(size);
+        const ssize_t n = ::readlink(path.c_str(), text.data(), size);
+        if (n < 0) return errno;
+        if (static_cast<std::size_t>(n) < size) {
+            text.resize(static_cast<std::size_t>(n));
+            return 0;
+        }
+    }
+}
+
+namespace {
+
+// Whether an open of O_TMPFILE failed only because the kernel or the file
+// system has no unnamed files.
+bool no_unnamed_files(int e) {
+    return e == EOPNOTSUPP || e == EISDIR || e == EINVAL;
+}
+
+// Whether renameat2 failed only because the file system cannot exchange.
+bool no_exchange(int e) {
+    return e == EINVAL || e == ENOSYS || e == EOPNOTSUPP;
+}
+
+}  // namespace
+
+int OutputOs::probe_directory(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (!no_unnamed_files(errno)) return errno;
+    return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+int OutputOs::probe_writable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+int OutputOs::open_existing(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    return fd >= 0 ? 0 : errno;
+}
+
+int OutputOs::open_unnamed(const std::string& dir, int& fd) {
+    fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return fd >= 0 ? 0 : errno;
+}
+
+int OutputOs::link_unnamed(int fd, const std::string& path) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int e = errno;
+    // Without /proc, AT_EMPTY_PATH (which wants CAP_DAC_READ_SEARCH).
+    if (e == ENOENT && ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return e;
+}
+
+int OutputOs::create_named(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd >= 0 ? 0 : errno;
+}
+
+int OutputOs::copy_owner_and_mode(int fd, const struct stat& old) {
+    // Not the set-user and set-group bits: an output is no program.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        if (errno != EPERM) return errno;
+        if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM) return errno;
+    }
+    return ::fchmod(fd, old.st_mode & 01777) == 0 ? 0 : errno;
 }
 
 int OutputOs::write_all(int fd, const char* bytes, std::size_t n) {
@@ -35,17 +110,16 @@ int OutputOs::close(int fd) {
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-bool OutputOs::is_directory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+int OutputOs::exchange(const std::string& a, const std::string& b) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
 int OutputOs::rename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void OutputOs::remove(const std::string& path) {
-    ::unlink(path.c_str());
+int OutputOs::remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 OutputOs& system_output_os() {
@@ -59,64 +133,368 @@ std::string failure(const std::string& path, int errno_value) {
     return shown_name(path) + ": " + std::strerror(errno_value);
 }
 
-// Writes the file under a new temporary name beside it; returns that name,
-// or sets error.
-std::string write_temporary(const OutputFile& file, OutputOs& os, std::string& error) {
-    const std::size_t slash = file.path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : file.path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
-    std::string temp = dir + "." + base + ".XXXXXX";
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the symbolic link at path is one of /proc's links to an open file
+// (/dev/stdout leads to /proc/self/fd/1): its target is no path to replace.
+bool open_file_link(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(directory_of(path).c_str(), resolved) == nullptr) return false;
+    return std::strncmp(resolved, "/proc/", 6) == 0;
+}
+
+// What an output writes.
+struct Target {
+    std::string path;     // the file replaced, its symbolic links followed; or the one written into
+    bool stream = false;  // written into (a FIFO, a device, standard output), not replaced
+    bool exists = false;
+    struct stat st {};
+};
+
+int resolve(const std::string& path, OutputOs& os, Target& t) {
+    t = Target{};
+    t.path = path;
+    if (path == "-") {
+        t.stream = t.exists = true;
+        return 0;
+    }
+    if (path.empty()) return ENOENT;
+    for (int links = 0;; ++links) {
+        std::string text;
+        const int e = os.read_link(t.path, text);
+        if (e == EINVAL || e == ENOENT) break;
+        if (e != 0) return e;
+        if (text.empty()) return ENOENT;
+        if (links == 40) return ELOOP;
+        if (open_file_link(t.path)) {
+            t.path = path;
+            t.stream = t.exists = true;
+            return 0;
+        }
+        t.path = text[0] == '/' || t.path.find('/') == std::string::npos
+                     ? text
+                     : t.path.substr(0, t.path.rfind('/') + 1) + text;
+    }
+    const int e = os.stat(t.path, t.st);
+    if (e == ENOENT) return 0;
+    if (e != 0) return e;
+    t.exists = true;
+    if (S_ISDIR(t.st.st_mode)) return EISDIR;
+    t.stream = !S_ISREG(t.st.st_mode);
+    return 0;
+}
+
+// The temporary names of a write, made before the work, so that the handler
+// of a signal finds a fixed list: it removes those that hold a new file not
+// yet in place (the armed ones), then ends the program as the signal would.
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+char* const* g_names = nullptr;
+volatile sig_atomic_t* g_armed = nullptr;
+std::size_t g_count = 0;
+
+void remove_temporaries(int signal) {
+    for (std::size_t i = 0; i < g_count; ++i) {
+        if (g_armed[i] != 0) ::unlink(g_names[i]);
+    }
+    ::raise(signal);  // taken with the default action once this returns (SA_RESETHAND)
+}
+
+// Holds the signals above while it lives.
+class Held {
+  public:
+    Held() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int s : kSignals) sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &old_);
+    }
+    ~Held() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+  private:
+    sigset_t old_;
+};
+
+class Temporaries {
+  public:
+    Temporaries() = default;
+    Temporaries(const Temporaries&) = delete;
+    Temporaries& operator=(const Temporaries&) = delete;
+    ~Temporaries() {
+        Held held;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            if (installed_[i]) ::sigaction(kSignals[i], &old_[i], nullptr);
+        }
+        g_count = 0;
+    }
+
+    // A new name in dir, short whatever the length of the output's name.
+    std::size_t add(const std::string& dir) {
+        names_.push_back(dir + "/.vescontour-XXXXXXXX");
+        return names_.size() - 1;
+    }
+
+    // Fixes the list and puts the handler in place, for the signals that are
+    // not ignored.
+    void install() {
+        for (std::size_t i = 0; i < names_.size(); ++i) renew(i);
+        pointers_.reset(new char*[names_.size() + 1]);
+        armed_.reset(new volatile sig_atomic_t[names_.size() + 1]);
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            pointers_[i] = names_[i].data();
+            armed_[i] = 0;
+        }
+        Held held;
+        g_names = pointers_.get(), g_armed = armed_.get(), g_count = names_.size();
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            struct sigaction now {};
+            if (::sigaction(kSignals[i], nullptr, &old_[i]) != 0 || old_[i].sa_handler == SIG_IGN) {
+                continue;
+            }
+            now.sa_handler = remove_temporaries;
+            sigemptyset(&now.sa_mask);
+            for (const int s : kSignals) sigaddset(&now.sa_mask, s);
+            now.sa_flags = SA_RESETHAND;
+            installed_[i] = ::sigaction(kSignals[i], &now, nullptr) == 0;
+        }
+    }
+
+    const std::string& name(std::size_t i) const { return names_[i]; }
+    // Another random name of the same length (with the signals held).
+    void renew(std::size_t i) {
+        static const char kLetters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        static std::mt19937_64 random{std::random_device{}()};
+        std::string& n = names_[i];
+        for (std::size_t k = n.size() - 8; k < n.size(); ++k) {
+            n[k] = kLetters[random() % (sizeof kLetters - 1)];
+        }
+    }
+    void arm(std::size_t i, bool on) { armed_[i] = on ? 1 : 0; }
+
+  private:
+    std::vector<std::string> names_;
+    std::unique_ptr<char*[]> pointers_;
+    std::unique_ptr<volatile sig_atomic_t[]> armed_;
+    struct sigaction old_[std::size(kSignals)]{};
+    bool installed_[std::size(kSignals)] = {};
+};
+
+// One output on its way.
+struct Slot {
+    const OutputFile* file = nullptr;
+    Target target;
     int fd = -1;
-    int e = os.create_temporary(temp, fd);
-    if (fd < 0) {
-        error = failure(file.path, e);
-        return {};
+    bool unnamed = false;      // fd is a file without a name
+    std::size_t temp = 0;      // the temporary's name, and the old file's
+    std::size_t aside = 0;     // name where it cannot be exchanged
+    bool temp_is_new = false;  // the temporary's name holds the new file
+    enum { Waiting, New, Exchanged, Aside } placed = Waiting;
+};
+
+// Calls make(name) with new names until one is free.
+template <class Make>
+int with_free_name(Temporaries& temps, std::size_t i, Make make) {
+    int e = EEXIST;
+    for (int tries = 0; e == EEXIST && tries < 100; ++tries) {
+        if (tries > 0) temps.renew(i);
+        e = make(temps.name(i));
     }
-    if (e == 0) e = os.write_all(fd, file.bytes.data(), file.bytes.size());
-    const int closed = os.close(fd);
-    if (e == 0) e = closed;
-    if (e != 0) {
-        os.remove(temp);
-        error = failure(file.path, e);
-        return {};
+    return e;
+}
+
+// Writes a regular file whole into its temporary.
+int write_temporary(Slot& s, OutputOs& os, Temporaries& temps) {
+    int e = os.open_unnamed(directory_of(s.target.path), s.fd);
+    s.unnamed = e == 0;
+    if (no_unnamed_files(e)) {
+        // A named one, armed as it is made, so that a signal never misses it.
+        const Held held;
+        e = with_free_name(temps, s.temp,
+                           [&](const std::string& n) { return os.create_named(n, s.fd); });
+        s.temp_is_new = e == 0;
+        temps.arm(s.temp, s.temp_is_new);
     }
-    return temp;
+    if (e != 0) return e;
+    if (s.target.exists) e = os.copy_owner_and_mode(s.fd, s.target.st);
+    if (e == 0) e = os.write_all(s.fd, s.file->bytes.data(), s.file->bytes.size());
+    if (e == 0 && !s.unnamed) {
+        e = os.close(s.fd);
+        s.fd = -1;
+    }
+    return e;
+}
+
+// Writes into a FIFO, a device or standard output.
+int write_stream(Slot& s, OutputOs& os) {
+    if (s.file->path == "-") {
+        std::fflush(stdout);  // after what the program wrote there before
+        return os.write_all(1, s.file->bytes.data(), s.file->bytes.size());
+    }
+    int e = os.open_existing(s.file->path, s.fd);
+    if (e == 0) e = os.write_all(s.fd, s.file->bytes.data(), s.file->bytes.size());
+    if (s.fd >= 0) {
+        const int closed = os.close(s.fd);
+        s.fd = -1;
+        if (e == 0) e = closed;
+    }
+    return e;
+}
+
+// Puts a whole temporary in place of its file (with the signals held).
+int place(Slot& s, OutputOs& os, Temporaries& temps) {
+    const std::string& target = s.target.path;
+    if (s.unnamed) {
+        int e = s.target.exists
+                    ? with_free_name(temps, s.temp,
+                                     [&](const std::string& n) { return os.link_unnamed(s.fd, n); })
+                    : os.link_unnamed(s.fd, target);
+        if (e != 0) return e;
+        s.temp_is_new = s.target.exists;
+        e = os.close(s.fd);
+        s.fd = -1;
+        if (e != 0) {
+            if (!s.target.exists) os.remove(target);
+            return e;
+        }
+        if (!s.target.exists) {
+            s.placed = Slot::New;
+            return 0;
+        }
+    } else if (!s.target.exists) {
+        if (const int e = os.rename(temps.name(s.temp), target); e != 0) return e;
+        s.temp_is_new = false;
+        s.placed = Slot::New;
+        return 0;
+    }
+    // The old file is there: swap them, so that it can be swapped back.
+    const std::string& temp = temps.name(s.temp);
+    int e = os.exchange(temp, target);
+    if (e == 0) {
+        s.temp_is_new = false;
+        s.placed = Slot::Exchanged;
+        return 0;
+    }
+    if (!no_exchange(e)) return e;
+    // Without the exchange: the old file aside, the new one in its place.
+    const std::string& aside = temps.name(s.aside);
+    if ((e = os.rename(target, aside)) != 0) return e;
+    if ((e = os.rename(temp, target)) != 0) {
+        os.rename(aside, target);
+        return e;
+    }
+    s.temp_is_new = false;
+    s.placed = Slot::Aside;
+    return 0;
+}
+
+// Puts the old file back where a later output failed.
+void put_back(Slot& s, OutputOs& os, Temporaries& temps) {
+    const std::string& target = s.target.path;
+    if (s.placed == Slot::New) {
+        os.remove(target);
+    } else if (s.placed == Slot::Exchanged) {
+        if (os.exchange(temps.name(s.temp), target) == 0) s.temp_is_new = true;
+    } else if (s.placed == Slot::Aside) {
+        os.rename(temps.name(s.aside), target);
+    }
+    s.placed = Slot::Waiting;
+}
+
+// Removes the old file that an exchange or a rename kept.
+void let_go(Slot& s, OutputOs& os, Temporaries& temps) {
+    if (s.placed == Slot::Exchanged) os.remove(temps.name(s.temp));
+    if (s.placed == Slot::Aside) os.remove(temps.name(s.aside));
 }
 
 }  // namespace
 
-std::string write_files_whole(const std::vector<OutputFile>& files, OutputOs& os) {
-    std::vector<std::string> temps;
-    std::string error;
-    for (const OutputFile& f : files) {
-        if (os.is_directory(f.path)) error = failure(f.path, EISDIR);
-        if (!error.empty()) break;
-        temps.push_back(write_temporary(f, os, error));
-        if (!error.empty()) break;
+std::string check_outputs(const std::vector<std::string>& paths, OutputOs& os) {
+    for (const std::string& path : paths) {
+        if (path == "-") continue;
+        Target t;
+        int e = resolve(path, os, t);
+        if (e == 0) {
+            e = t.stream ? os.probe_writable(path) : os.probe_directory(directory_of(t.path));
+        }
+        if (e != 0) return failure(path, e);
     }
-    for (std::size_t i = 0; error.empty() && i < files.size(); ++i) {
-        if (const int e = os.rename(temps[i], files[i].path); e != 0) {
-            error = failure(files[i].path, e);
-        } else {
-            temps[i].clear();
+    return {};
+}
+
+std::string write_files_whole(const std::vector<OutputFile>& files, OutputOs& os) {
+    std::vector<Slot> slots(files.size());
+    Temporaries temps;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Slot& s = slots[i];
+        s.file = &files[i];
+        if (const int e = resolve(files[i].path, os, s.target); e != 0) {
+            return failure(files[i].path, e);
+        }
+        if (!s.target.stream) {
+            s.temp = temps.add(directory_of(s.target.path));
+            s.aside = temps.add(directory_of(s.target.path));
         }
     }
-    for (const std::string& t : temps) {
-        if (!t.empty()) os.remove(t);
+    temps.install();
+
+    std::string error;
+    // The regular files whole first; then what is written into, which cannot
+    // be taken back; then the regular files in place, every one or none.
+    for (Slot& s : slots) {
+        if (s.target.stream || !error.empty()) continue;
+        if (const int e = write_temporary(s, os, temps); e != 0) error = failure(s.file->path, e);
+    }
+    for (Slot& s : slots) {
+        if (!s.target.stream || !error.empty()) continue;
+        if (const int e = write_stream(s, os); e != 0) error = failure(s.file->path, e);
+    }
+    {
+        const Held held;
+        for (std::size_t i = 0; error.empty() && i < slots.size(); ++i) {
+            Slot& s = slots[i];
+            if (s.target.stream) continue;
+            if (const int e = place(s, os, temps); e != 0) {
+                error = failure(s.file->path, e);
+                for (std::size_t j = i; j-- > 0;) put_back(slots[j], os, temps);
+            }
+        }
+        for (Slot& s : slots) {
+            if (error.empty()) let_go(s, os, temps);
+            if (s.fd >= 0) os.close(s.fd);
+            if (s.temp_is_new) os.remove(temps.name(s.temp));
+            if (!s.target.stream) temps.arm(s.temp, false);
+        }
     }
     return error;
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-    namespace fs = std::filesystem;
-    std::error_code ea, eb;
-    if (fs::exists(a, ea) && fs::exists(b, eb)) {
-        const bool same = fs::equivalent(a, b, ea);
-        if (!ea) return same;
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     }
-    const fs::path ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
-    if (ea || eb) return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
-    return ca == cb;
+    // A file to be made: the same name in the same directory.
+    Target ta, tb;
+    OutputOs& os = system_output_os();
+    if (resolve(a, os, ta) != 0 || resolve(b, os, tb) != 0) return a == b;
+    if (name_of(ta.path) != name_of(tb.path)) return false;
+    const std::string da = directory_of(ta.path), db = directory_of(tb.path);
+    if (::stat(da.c_str(), &sa) == 0 && ::stat(db.c_str(), &sb) == 0) {
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    namespace fs = std::filesystem;
+    return fs::absolute(da).lexically_normal() == fs::absolute(db).lexically_normal();
 }
 
 }  // namespace vc

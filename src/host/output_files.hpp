@@ -1,50 +1,86 @@
 // Files the commands write: each whole or not at all.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
 
 namespace vc {
 
+// An output's path, and the bytes it gets. The path "-" is standard output.
 struct OutputFile {
     std::string path;
     std::string bytes;
 };
 
-// The system calls behind write_files_whole; tests put faults in front of
-// them that a real disk cannot make on demand (a disk that fills up). Each
-// returns 0 or an errno.
+// The system calls behind check_outputs and write_files_whole; tests put
+// faults in front of them that a real disk cannot make on demand (a disk that
+// fills up, a file system without an exchanging rename). Each returns 0 or an
+// errno.
 class OutputOs {
   public:
     virtual ~OutputOs() = default;
-    // Creates a new file from a mkstemp template (its name replaces it) with
-    // the permissions an ordinary new file would get.
-    virtual int create_temporary(std::string& path, int& fd);
+    // What is at path, symbolic links followed.
+    virtual int stat(const std::string& path, struct stat& st);
+    // The text of the symbolic link at path; EINVAL when path is no link.
+    virtual int read_link(const std::string& path, std::string& text);
+    // Whether a new file could be made in dir, without leaving one there.
+    virtual int probe_directory(const std::string& dir);
+    // Whether the existing file at path can be opened for writing.
+    virtual int probe_writable(const std::string& path);
+    // Opens an existing file that is not replaced (a FIFO, a device) for
+    // writing, as a shell redirection does.
+    virtual int open_existing(const std::string& path, int& fd);
+    // Opens a file without a name in dir (O_TMPFILE), with the permissions an
+    // ordinary new file gets; EOPNOTSUPP (or the like) where the file system
+    // has none.
+    virtual int open_unnamed(const std::string& dir, int& fd);
+    // Gives the unnamed file fd the name path, which must not exist.
+    virtual int link_unnamed(int fd, const std::string& path);
+    // Creates the new file path (it must not exist), with the permissions an
+    // ordinary new file gets.
+    virtual int create_named(const std::string& path, int& fd);
+    // Gives the file fd the owner (where the user may) and mode of old.
+    virtual int copy_owner_and_mode(int fd, const struct stat& old);
     // Writes all of the bytes.
     virtual int write_all(int fd, const char* bytes, std::size_t n);
     virtual int close(int fd);
-    // Whether path names a directory (one that rename would refuse).
-    virtual bool is_directory(const std::string& path);
+    // Swaps the files named a and b (renameat2 RENAME_EXCHANGE); EINVAL (or
+    // the like) where the file system cannot.
+    virtual int exchange(const std::string& a, const std::string& b);
     virtual int rename(const std::string& from, const std::string& to);
-    virtual void remove(const std::string& path);
+    virtual int remove(const std::string& path);
 };
 
 OutputOs& system_output_os();
 
-// Writes every file under a temporary name in its own directory, then
-// renames them to their names, so that a file is never left half written.
-// Nothing is renamed unless every file is written and no name is taken by a
-// directory, so a failure leaves the old files as they were (short of a
-// rename that fails after another succeeded). Returns nothing, or what went
-// wrong with the file that failed ("PATH: No such file or directory", the
-// path as shown_name shows it); the temporaries are removed then.
+// Checks, before the work that makes them, that the outputs can be written:
+// each one's directory takes a new file (or the existing device or FIFO can be
+// opened for writing) and no name is taken by a directory. Returns nothing,
+// or what is wrong with the first that cannot ("PATH: Permission denied", the
+// path as shown_name shows it).
+std::string check_outputs(const std::vector<std::string>& paths, OutputOs& os = system_output_os());
+
+// Writes the files, each whole or not at all, and every one or none.
+// A regular file (or a new one) is written into a temporary file in its
+// directory, without a name where the file system allows it, and put in its
+// place when every file is whole, by swapping it with the old file so that
+// the old one can be put back: when a later one fails, the earlier ones are
+// put back as they were. The new file keeps the old one's mode and owner, and
+// a symbolic link stays, its target replaced. An existing file that is no
+// regular file (a FIFO, a device such as /dev/null or /dev/stdout) and "-"
+// (standard output) are opened and written into, once the regular ones are
+// whole. Should SIGINT, SIGTERM, SIGHUP or SIGPIPE end the program on the way,
+// no temporary is left. Returns nothing, or what went wrong with the file that
+// failed ("PATH: No space left on device", the path as shown_name shows it).
 std::string write_files_whole(const std::vector<OutputFile>& files,
                               OutputOs& os = system_output_os());
 
 // Whether the paths name one file: the same file where both exist (through
-// links too), else the same path once absolute, without . and .. and with its
-// symbolic links resolved.
+// links too), else the same name in the same directory, once the symbolic
+// links of both are followed.
 bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace vc

@@ -217,6 +217,18 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
         {{"section", "a.lyr", "-o", "x.svg", "--grid-size", "20,10x"},
          "not '20,10x'",
          "vescontour section"},
+        // An output without a name is no output left out.
+        {{"section", "a.lyr", "-o", "x.svg", "--xyz", ""},
+         "--xyz needs a file name, not ''",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--geojson", ""},
+         "--geojson needs a file name, not ''",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--grid", ""},
+         "--grid needs a file name, not ''",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", ""}, "-o needs a file name, not ''", "vescontour section"},
+        {{"plot", "a.lyr", "--output", ""}, "-o needs a file name, not ''", "vescontour plot"},
         // A name that would drive the terminal is shown escaped.
         {{"a\nb\x1b[2J"}, "unexpected argument 'a'$'\\n''b'$'\\033''[2J'", "vescontour"},
     };

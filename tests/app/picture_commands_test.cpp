@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "app/draw_module.hpp"
+#include "app/line_file.hpp"
 #include "app/map_coordinates.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
@@ -553,8 +554,9 @@ TEST_F(Pictures, FewerThanTwoUsableSoundingsWriteNothing) {
 TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
     file("a.lyr", kGood);
     file("b.lyr", kOther);
+    using namespace std::string_literals;
     struct Case {
-        const char* csv;
+        std::string csv;
         const char* message;  // after "vescontour: LINE: "
     };
     const Case cases[] = {
@@ -581,7 +583,10 @@ TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
         {"file,position\na.lyr,1\n,2\n", "row 3: the file name is empty"},
         {"file,position,elevation\na.lyr,1,nan\nb.lyr,2,0\n",
          "row 2: the elevation 'nan' is not a number"},
-        {"file,position\n\"a.lyr,1\nb.lyr,2\n", "not a CSV file: "},
+        {"file,position\n\"a.lyr,1\nb.lyr,2\n", "row 2: a quote is not closed\n"},
+        {"file,position\na.lyr,1\nb.lyr,2\n\"b.lyr\"x,3\n",
+         "row 4: a stray quote (a field with a quote in it is quoted, its quotes doubled)\n"},
+        {"file,position\na.lyr,1\n\"b.lyr\0.csv\",2\n"s, "row 3: the file name has a NUL byte\n"},
     };
     for (const Case& c : cases) {
         const std::string csv = file("line.csv", c.csv);
@@ -591,6 +596,24 @@ TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
         EXPECT_EQ(err().substr(0, want.size()), want);
         EXPECT_EQ(listing(), before);
     }
+}
+
+// A line file is read up to a bound, so that a device without end or a huge
+// file is refused, with its size, instead of filling the memory.
+TEST_F(Pictures, ALineFileAboveItsBoundIsRefusedWithItsSize) {
+    const std::string big = file("big.csv", "file,position\n");
+    fs::resize_file(big, kLineFileLimit + 1);
+    EXPECT_EQ(run_section(line(big, out("s.svg")), err_), 1);
+    EXPECT_EQ(run_section(line("/dev/zero", out("s.svg")), err_), 1);
+    EXPECT_EQ(err(), "vescontour: " + big +
+                         ": 67108865 bytes, larger than a line file may be (67108864 bytes)\n"
+                         "vescontour: /dev/zero: more than 67108864 bytes, larger than a line "
+                         "file may be (67108864 bytes)\n");
+    // At the bound it is read.
+    const std::string small = file("small.csv", "file,position\na.lyr,1\nb.lyr,2\n");
+    EXPECT_EQ(read_line_file(small, 30).entries.size(), 2u);
+    EXPECT_EQ(read_line_file(small, 29).error,
+              "30 bytes, larger than a line file may be (29 bytes)");
 }
 
 TEST_F(Pictures, LineFileFailuresOfItsOwn) {
@@ -699,6 +722,72 @@ TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
     EXPECT_EQ(err(), "vescontour: plot: -o '" + svg_input + "' would overwrite the sounding '" +
                          svg_input + "'\nTry 'vescontour plot --help' for more information.\n");
     EXPECT_EQ(read_file(svg_input), kGood);
+}
+
+// One new file spelt two ways, through . or .. or a link to its directory, is
+// one file; "-" is standard output, for one output only.
+TEST_F(Pictures, TwoSpellingsOfOneNewOutputAreAUsageError) {
+    file("a.lyr", kGood);
+    file("b.lyr", kOther);
+    fs::create_directories(dir_ / "real");
+    fs::create_directories(dir_ / "sub");
+    fs::create_directory_symlink("real", dir_ / "link");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    struct Case {
+        std::string output, geojson, xyz;
+        std::string message;  // after "vescontour: section: "
+    };
+    const Case cases[] = {
+        {"o2.svg", "", "./o2.svg", "-o 'o2.svg' and --xyz './o2.svg' are the same file"},
+        {"sub/../o2.svg", "o2.svg", "",
+         "-o 'sub/../o2.svg' and --geojson 'o2.svg' are the same file"},
+        {"s.svg", "link/o2.json", "real/o2.json",
+         "--geojson 'link/o2.json' and --xyz 'real/o2.json' are the same file"},
+        {"-", "", "-", "-o '-' and --xyz '-' are both standard output"},
+        {"s.svg", "-", "-", "--geojson '-' and --xyz '-' are both standard output"},
+    };
+    const std::set<std::string> before = listing();
+    for (const Case& c : cases) {
+        SectionOptions o = files({"a.lyr", "b.lyr"}, c.output);
+        o.geojson = c.geojson;
+        o.xyz = c.xyz;
+        EXPECT_EQ(run_section(o, err_), 2) << c.message;
+        EXPECT_EQ(err(), "vescontour: section: " + c.message +
+                             "\nTry 'vescontour section --help' for more information.\n");
+    }
+    fs::current_path(cwd);
+    EXPECT_EQ(listing(), before);
+}
+
+// An output that could never be written is found before the soundings are
+// read: a long section does not fail at its end.
+TEST_F(Pictures, AnOutputThatCouldNeverBeWrittenIsFoundBeforeTheWork) {
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    const std::string missing = out("missing.lyr");
+    const std::string locked = out("locked");
+    fs::create_directories(locked);
+    ::chmod(locked.c_str(), 0555);
+    std::vector<std::pair<SectionOptions, std::string>> cases = {
+        {files({missing, a, b}, out("no/s.svg")), out("no/s.svg") + ": No such file or directory"},
+        {line(file("l.csv", "file,position\nmissing.lyr,1\na.lyr,2\nb.lyr,3\n"), out("s.svg")),
+         out("a.lyr/s.xyz") + ": Not a directory"},
+    };
+    cases[1].first.xyz = out("a.lyr/s.xyz");
+    if (::access(locked.c_str(), W_OK) != 0) {  // not for root
+        cases.push_back(
+            {files({missing, a, b}, locked + "/s.svg"), locked + "/s.svg: Permission denied"});
+    }
+    const std::set<std::string> before = listing();
+    for (const auto& [options, message] : cases) {
+        EXPECT_EQ(run_section(options, err_), 1) << message;
+        EXPECT_EQ(err(), "vescontour: cannot write " + message + "; nothing written\n");
+    }
+    EXPECT_EQ(run_plot({missing, out("no/p.svg")}, err_), 1);
+    EXPECT_EQ(err(),
+              "vescontour: cannot write " + out("no/p.svg") + ": No such file or directory\n");
+    EXPECT_EQ(listing(), before);
+    ::chmod(locked.c_str(), 0755);
 }
 
 // No message shows a byte of a name or of a file's text that could drive the
