@@ -6,6 +6,7 @@
 // profile points (2 .. 9) and then, per point, a byte for the step of log
 // depth (1 .. 64 hundredths) and a byte for log resistivity (-1 .. 4.1,
 // coarse, so that values repeat and land on the levels and on each other).
+// Every pick of every station must be a vertex of its level's line.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/line_file.hpp"
+#include "core/error.hpp"
 #include "core/numeric.hpp"
 #include "section/section.hpp"
 
@@ -68,6 +70,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(p.position >= x0 && p.position <= x1, "a vertex outside the stations");
             check(p.depth > 0 && std::isfinite(static_cast<double>(p.depth)),
                   "a vertex at no depth");
+        }
+    }
+    // Every pick of every station is a vertex of its level's line on the
+    // station's column, at the pick's depth bit for bit.
+    for (const vc::Station& s : stations) {
+        vc::Profile profile;
+        profile.count = static_cast<int>(s.depth.size());
+        for (int j = 1; j <= profile.count; ++j) {
+            profile.set_depth(j, s.depth[j - 1]);
+            profile.set_resistivity(j, s.resistivity[j - 1]);
+        }
+        vc::PickList picks;
+        try {
+            vc::pick_contours(profile, levels, picks);
+        } catch (const vc::RunTimeError&) {
+            continue;
+        }
+        for (int p = 1; p <= picks.count; ++p) {
+            const vc::Pick pick = picks.pick(p);
+            bool found = false;
+            for (const vc::SectionLine& l : lines) {
+                if (l.value != pick.value) continue;
+                for (const vc::SectionPoint& q : l.points) {
+                    found = found || (q.position == s.position && q.depth == pick.depth);
+                }
+            }
+            check(found, "a pick that is no vertex of its level's line");
         }
     }
     return 0;

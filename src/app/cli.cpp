@@ -270,7 +270,7 @@ class Parser {
             ->option_text("NX,NY");
         section
             ->add_option("--xyz", line_.section.xyz,
-                         described("also write the grid nodes as XYZ to X"))
+                         described("also write the panels' nodes as XYZ to X"))
             ->option_text("X");
         section
             ->add_option("--line", line_.section.line,

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +40,25 @@ std::string utf8_text(std::string_view bytes);
 // when it ran out of memory, std::runtime_error otherwise.
 void check(cairo_t* cr);
 void check(cairo_surface_t* surface);
+
+// A polyline of count vertices, at(i) the i-th, stroked in pieces of a
+// bounded number of vertices that overlap by one, so that no path grows with
+// the picture; cairo's state is checked after each.
+template <class At>
+void stroke_in_pieces(cairo_t* cr, std::size_t count, At at) {
+    constexpr std::size_t kPiece = 2048;
+    for (std::size_t from = 0; from < count; from += kPiece - 1) {
+        const std::size_t to = std::min(count, from + kPiece);
+        cairo_new_path(cr);
+        for (std::size_t i = from; i < to; ++i) {
+            const auto [x, y] = at(i);
+            cairo_line_to(cr, x, y);
+        }
+        cairo_stroke(cr);
+        check(cr);
+        if (to == count) break;
+    }
+}
 
 // A box of the picture, x0 < x1 and y0 < y1.
 struct Box {

@@ -74,25 +74,6 @@ double nice_step(double span, int count) {
 
 using draw::Box;
 
-// A polyline of count vertices, at(i) the i-th, stroked in pieces of a
-// bounded number of vertices that overlap by one, so that no path grows with
-// the picture; cairo's state is checked after each.
-template <class At>
-void stroke_in_pieces(cairo_t* cr, std::size_t count, At at) {
-    constexpr std::size_t kPiece = 2048;
-    for (std::size_t from = 0; from < count; from += kPiece - 1) {
-        const std::size_t to = std::min(count, from + kPiece);
-        cairo_new_path(cr);
-        for (std::size_t i = from; i < to; ++i) {
-            const auto [x, y] = at(i);
-            cairo_line_to(cr, x, y);
-        }
-        cairo_stroke(cr);
-        draw::check(cr);
-        if (to == count) break;
-    }
-}
-
 }  // namespace
 
 std::string position_axis_label(const SectionStyle& style) {
@@ -176,7 +157,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         for (const SectionLine& line : lines) {
             const std::vector<SectionPoint>& pts = line.points;
-            stroke_in_pieces(cr, pts.size(), [&](std::size_t i) {
+            draw::stroke_in_pieces(cr, pts.size(), [&](std::size_t i) {
                 return std::pair{px(pts[i].position), py(pts[i].position, pts[i].depth)};
             });
         }
@@ -226,7 +207,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         // fill's edge.
         cairo_set_source_rgb(cr, 0.45, 0.25, 0.05);
         cairo_set_line_width(cr, 2.5);
-        stroke_in_pieces(cr, 64 * (stations.size() - 1) + 1, [&](std::size_t i) {
+        draw::stroke_in_pieces(cr, 64 * (stations.size() - 1) + 1, [&](std::size_t i) {
             const std::size_t s = std::min(i / 64, stations.size() - 2);
             const double a = stations[s].position, b = stations[s + 1].position;
             const double x = i % 64 == 0 ? stations[i / 64].position

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/cp437.hpp"
@@ -196,6 +197,8 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
         // bottom; the last one goes on below the frame.
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
         cairo_set_line_width(cr, 2);
+        // Both lines are stroked in bounded pieces, as long as the file is.
+        std::vector<std::pair<double, double>> line;
         double top = kTop - 10;
         for (int i = 1; i <= n; ++i) {
             const double r = model.resistivity(i);
@@ -203,21 +206,22 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
             const double px = x.at(r);
             const double d = model.bottom_depth(i);
             const double bottom = (i < n && d > 0) ? y.at(d) : kBottom + 10;
-            if (i == 1) cairo_move_to(cr, px, top);
-            cairo_line_to(cr, px, top);
-            cairo_line_to(cr, px, bottom);
+            if (i == 1) line.emplace_back(px, top);
+            line.emplace_back(px, top);
+            line.emplace_back(px, bottom);
             top = bottom;
         }
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
 
         // The profile through its points.
         cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
         cairo_set_line_width(cr, 1.5);
+        line.clear();
         for (int j = 1; j <= m; ++j) {
             if (!(profile.depth(j) > 0)) continue;
-            cairo_line_to(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)));
+            line.emplace_back(x.at(profile.resistivity(j)), y.at(profile.depth(j)));
         }
-        cairo_stroke(cr);
+        draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
         for (int j = 1; j <= m; ++j) {
             if (!(profile.depth(j) > 0)) continue;
             marker(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)), 2.5, false);

@@ -53,11 +53,16 @@ void GridContourer::prepare(const RectGrid& g, const std::vector<long double>& l
     for (std::size_t k = 0; k < count; ++k) cells_[k].clear(), at_level_[k].clear();
     if (nx < 2 || ny < 2) return;
     band_.resize(nx * ny);
+    std::size_t band = 0;  // from the last node's, as neighbours lie close
     for (std::size_t i = 0; i < nx * ny; ++i) {
         const long double v = g.value[i];
         // A node is above level k when it is at or above it: band > k.
-        const std::size_t band =
-            v == v ? std::upper_bound(levels.begin(), levels.end(), v) - levels.begin() : 0;
+        if (v == v) {
+            while (band < count && levels[band] <= v) ++band;
+            while (band > 0 && levels[band - 1] > v) --band;
+        } else {
+            band = 0;
+        }
         band_[i] = static_cast<std::uint16_t>(band);
         if (band > 0 && levels[band - 1] == v) at_level_[band - 1].push_back(i);
     }

@@ -351,9 +351,21 @@ class SectionContourer {
         return -1;
     }
 
-    SectionPoint point_of(const SectionPanel& p, int k, const GridPoint& q) const {
+    // The first row at or below z: near the last one found, as a line goes
+    // from row to row, else by bisection.
+    std::size_t row_of(const std::vector<long double>& y, long double z) {
+        std::size_t r = row_hint_;
+        if (r < y.size() && y[r] >= z && (r == 0 || y[r - 1] < z)) return r;
+        if (r + 1 < y.size() && y[r + 1] >= z && y[r] < z) return row_hint_ = r + 1;
+        if (r > 0 && r <= y.size() && y[r - 1] >= z && (r == 1 || y[r - 2] < z)) {
+            return row_hint_ = r - 1;
+        }
+        return row_hint_ = std::lower_bound(y.begin(), y.end(), z) - y.begin();
+    }
+
+    SectionPoint point_of(const SectionPanel& p, int k, const GridPoint& q) {
         const std::vector<long double>& y = p.field.y;
-        const std::size_t r = std::lower_bound(y.begin(), y.end(), q.y) - y.begin();
+        const std::size_t r = row_of(y, q.y);
         const bool on_row = r < y.size() && y[r] == q.y;
         const long s = station_of_column(p, q.x);
         if (s >= 0) {
@@ -534,6 +546,7 @@ class SectionContourer {
     std::vector<std::vector<LoneNode>> lone_;
     GridContourer contourer_;
     std::vector<long double> row_depth_;  // of the panel being contoured
+    std::size_t row_hint_ = 0;
 };
 
 }  // namespace

@@ -201,6 +201,43 @@ TEST(Section, EachPanelsRowsHoldItsTwoStationsDepthsAndItsStationColumnsTheirOwn
     }
 }
 
+TEST(Section, EveryNodeOfThePanelsOnceWithTheStationsOwnPointsAmongThem) {
+    const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {100, 10, 1000}).station,
+                                           sounding(5, {3, 12, 40}, {7, 70, 7}).station,
+                                           sounding(9, {30, 60, 900}, {5, 50, 500}).station};
+    const SectionGrid grid = build_section_grid(stations, {4, 0.1L});
+    std::vector<std::pair<long double, long double>> seen;
+    std::vector<SectionNode> nodes;
+    for_each_node(grid, [&](const SectionNode& n) {
+        seen.emplace_back(n.position, n.depth);
+        nodes.push_back(n);
+    });
+    // Column after column, each from the shallowest row down.
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_TRUE(seen[i - 1].first < seen[i].first ||
+                    (seen[i - 1].first == seen[i].first && seen[i - 1].second < seen[i].second))
+            << i;
+    }
+    // The panels' nodes, less the rows a station's column shares with its
+    // other panel.
+    std::size_t total = 0, shared = 0;
+    for (const SectionPanel& p : grid.panels) total += p.field.value.size();
+    const std::vector<long double>&a = grid.panels[0].field.y, &b = grid.panels[1].field.y;
+    for (long double z : a) shared += std::binary_search(b.begin(), b.end(), z);
+    EXPECT_EQ(nodes.size(), total - shared);
+    for (const Station& s : stations) {
+        for (std::size_t j = 0; j < s.depth.size(); ++j) {
+            EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(),
+                                    [&](const SectionNode& n) {
+                                        return n.position == s.position && n.depth == s.depth[j] &&
+                                               n.resistivity == s.resistivity[j];
+                                    }),
+                      1)
+                << s.position << " " << s.depth[j];
+        }
+    }
+}
+
 TEST(Section, TheFieldIsLinearBetweenStationsAndHeldBeyondTheProfiles) {
     // Constant profiles of 10 and 1000 ohm-m: log resistivity 1 and 3.
     const std::vector<Station> stations = {sounding(0, {1, 2, 4}, {10, 10, 10}).station,
