@@ -310,7 +310,12 @@ struct LoneNode {
 class SectionContourer {
   public:
     SectionContourer(const SectionGrid& grid, const ContourLevels& levels)
-        : grid_(grid), levels_(levels), pieces_(levels.count + 1), lone_(levels.count + 1) {
+        : grid_(grid),
+          levels_(levels),
+          pieces_(levels.count + 1),
+          lone_(levels.count + 1),
+          left_stretch_(levels.count + 1),
+          right_stretch_(levels.count + 1) {
         for (std::size_t s = 0; s < grid.stations.size(); ++s) {
             picks_.push_back(station_picks(grid.stations[s], grid.v[s], levels));
         }
@@ -327,6 +332,20 @@ class SectionContourer {
         std::vector<GridLine> lines;
         for (std::size_t p = 0; p < grid_.panels.size(); ++p) {
             const SectionPanel& panel = grid_.panels[p];
+            // The stretches along the column this panel shares with the last.
+            for (int k = 1; k <= levels_.count; ++k) {
+                std::vector<std::pair<long double, long double>>& done = left_stretch_[k];
+                done.clear();
+                std::sort(right_stretch_[k].begin(), right_stretch_[k].end());
+                for (const auto& st : right_stretch_[k]) {
+                    if (!done.empty() && st.first <= done.back().second) {
+                        done.back().second = std::max(done.back().second, st.second);
+                    } else {
+                        done.push_back(st);
+                    }
+                }
+                right_stretch_[k].clear();
+            }
             row_depth_.clear();
             for (std::size_t r = 0; r < panel.field.y.size(); ++r) {
                 row_depth_.push_back(panel.depth(r));
@@ -422,14 +441,61 @@ class SectionContourer {
                 return;
             }
         }
-        Piece piece;
-        for (const GridPoint& q : line.points) piece.points.push_back(point_of(p, k, q));
-        piece.open = line.start.side != GridSide::none;
-        if (piece.open) {
-            piece.end[0] = end_key(p, line.start);
-            piece.end[1] = end_key(p, line.finish);
+        const Polyline& pts = line.points;
+        const bool open = line.start.side != GridSide::none;
+        // A stretch along the right column is kept for the next panel; one
+        // along the left column that the panel before drew already is left
+        // out, and the line is cut there.
+        const bool shared_left = p.left > 0;
+        const bool shared_right = p.left + 2 < grid_.stations.size();
+        std::vector<std::size_t> cuts;  // the segments i .. i + 1 left out
+        for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+            const GridPoint &a = pts[i], &b = pts[i + 1];
+            if (a.x != b.x || a.y == b.y) continue;
+            const auto [lo, hi] = std::minmax(a.y, b.y);
+            if (shared_right && a.x == p.field.x.back()) right_stretch_[k].emplace_back(lo, hi);
+            if (shared_left && a.x == p.field.x.front() && drawn_before(k, lo, hi)) {
+                cuts.push_back(i);
+            }
         }
-        pieces_[k].push_back(std::move(piece));
+        if (cuts.empty()) {
+            Piece piece;
+            piece.points.reserve(pts.size());
+            for (const GridPoint& q : pts) piece.points.push_back(point_of(p, k, q));
+            piece.open = open;
+            if (open) piece.end[0] = end_key(p, line.start), piece.end[1] = end_key(p, line.finish);
+            pieces_[k].push_back(std::move(piece));
+            return;
+        }
+        // The runs of vertices between the cuts; around a closed line (whose
+        // last vertex is its first) the run after the last cut goes on to the
+        // first cut.
+        const std::size_t m = open ? pts.size() : pts.size() - 1;
+        const auto run = [&](std::size_t from, std::size_t to, std::int64_t first,
+                             std::int64_t last) {
+            if (to <= from) return;
+            Piece piece;
+            for (std::size_t i = from; i <= to; ++i)
+                piece.points.push_back(point_of(p, k, pts[i % m]));
+            piece.open = true;
+            piece.end[0] = first, piece.end[1] = last;
+            pieces_[k].push_back(std::move(piece));
+        };
+        for (std::size_t i = 0; i + 1 < cuts.size(); ++i) run(cuts[i] + 1, cuts[i + 1], -1, -1);
+        if (open) {
+            run(0, cuts.front(), end_key(p, line.start), -1);
+            run(cuts.back() + 1, pts.size() - 1, -1, end_key(p, line.finish));
+        } else {
+            run(cuts.back() + 1, cuts.front() + m, -1, -1);
+        }
+    }
+
+    // Whether the stretch lo .. hi of the panel's left column lies along a
+    // line that the panel on its left drew on that column.
+    bool drawn_before(int k, long double lo, long double hi) const {
+        const auto& done = left_stretch_[k];
+        auto it = std::upper_bound(done.begin(), done.end(), std::pair{lo, HUGE_VALL});
+        return it != done.begin() && (--it)->first <= lo && hi <= it->second;
     }
 
     void join(int k, std::vector<SectionLine>& out) {
@@ -453,7 +519,6 @@ class SectionContourer {
             }
         }
         std::vector<bool> used(pieces.size(), false);
-        std::vector<SectionLine> lines;
         auto follow = [&](std::size_t first, int from) {
             SectionLine line{level, {}};
             std::size_t i = first;
@@ -476,7 +541,7 @@ class SectionContourer {
                 i = static_cast<std::size_t>(next / 2), from = static_cast<int>(next % 2);
             }
             if (line.points.size() == 1) line.points.push_back(line.points.front());
-            lines.push_back(std::move(line));
+            out.push_back(std::move(line));
         };
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (used[i] || !pieces[i].open) continue;
@@ -490,7 +555,7 @@ class SectionContourer {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (used[i]) continue;
             follow(i, 0);
-            std::vector<SectionPoint>& pts = lines.back().points;
+            std::vector<SectionPoint>& pts = out.back().points;
             if (pieces[i].open && (pts.front().position != pts.back().position ||
                                    pts.front().depth != pts.back().depth)) {
                 pts.push_back(pts.front());
@@ -498,24 +563,6 @@ class SectionContourer {
         }
         pieces.clear();
         pieces.shrink_to_fit();
-
-        // A line that lies along a station's column comes from both of its
-        // panels: it is drawn once.
-        std::vector<std::pair<long double, std::pair<long double, long double>>> on_column;
-        for (SectionLine& line : lines) {
-            const long double x = line.points.front().position;
-            const bool along = std::all_of(line.points.begin(), line.points.end(),
-                                           [&](const SectionPoint& q) { return q.position == x; });
-            if (along && line.points.front().depth != line.points.back().depth) {
-                const auto ends = std::minmax(line.points.front().depth, line.points.back().depth);
-                const std::pair<long double, std::pair<long double, long double>> key{x, ends};
-                if (std::find(on_column.begin(), on_column.end(), key) != on_column.end()) {
-                    continue;
-                }
-                on_column.push_back(key);
-            }
-            out.push_back(std::move(line));
-        }
 
         // A station's node at the level with no line through it in either panel.
         std::vector<LoneNode>& lone = lone_[k];
@@ -544,6 +591,9 @@ class SectionContourer {
     std::vector<std::vector<StationPick>> picks_;
     std::vector<std::vector<Piece>> pieces_;  // of each level, until joined
     std::vector<std::vector<LoneNode>> lone_;
+    // Of each level: the stretches along the shared column on the left of the
+    // panel being contoured (merged, in order), and those on its right.
+    std::vector<std::vector<std::pair<long double, long double>>> left_stretch_, right_stretch_;
     GridContourer contourer_;
     std::vector<long double> row_depth_;  // of the panel being contoured
     std::size_t row_hint_ = 0;

@@ -157,6 +157,39 @@ TEST(Section, ALineAlongAStationsColumnComesOutOnce) {
     for (const SectionPoint& p : of_100[0].points) EXPECT_EQ(p.position, 5.0L);
 }
 
+TEST(Section, AStretchAlongAStationsColumnIsDrawnOnceWhereTheLineGoesOnIntoBothPanels) {
+    // The middle station's profile starts at 100 ohm-m below the others'
+    // first depth: held above its first point, level 100 runs down its column
+    // from the top, then leaves it into both panels.
+    const std::vector<Station> stations = {sounding(0, {1, 10, 50}, {10, 20, 300}).station,
+                                           sounding(5, {4, 12, 40}, {100, 300, 1000}).station,
+                                           sounding(9, {1, 8, 60}, {30, 20, 500}).station};
+    ContourLevels levels;
+    load_contour_levels(levels);
+    const SectionGrid grid = build_section_grid(stations);
+    // Every stretch of a level-100 line along the middle column, as depths,
+    // and the lines that touch the column.
+    std::vector<std::pair<long double, long double>> along;
+    int touching = 0;
+    for (const SectionLine& l : contour_section(grid, levels)) {
+        if (l.value != 100) continue;
+        for (std::size_t i = 0; i + 1 < l.points.size(); ++i) {
+            const SectionPoint &a = l.points[i], &b = l.points[i + 1];
+            if (a.position == 5 && b.position == 5) along.push_back(std::minmax(a.depth, b.depth));
+        }
+        touching += std::any_of(l.points.begin(), l.points.end(),
+                                [](const SectionPoint& p) { return p.position == 5; });
+    }
+    ASSERT_FALSE(along.empty());
+    std::sort(along.begin(), along.end());
+    EXPECT_EQ(along.front().first, grid.shallowest);            // from the section's top
+    EXPECT_EQ(along.back().second, stations[1].depth.front());  // to the station's first point
+    for (std::size_t i = 1; i < along.size(); ++i) {
+        EXPECT_EQ(along[i - 1].second, along[i].first) << "a stretch drawn twice, or a gap";
+    }
+    EXPECT_EQ(touching, 2);  // one on into each panel
+}
+
 TEST(Section, EachPanelsRowsHoldItsTwoStationsDepthsAndItsStationColumnsTheirOwnValues) {
     const std::vector<Station> stations = {sounding(0, {2, 10, 50}, {100, 10, 1000}).station,
                                            sounding(5, {3, 12, 40}, {7, 70, 7}).station,
