@@ -1,5 +1,7 @@
 # make run     configure, build the program alone, and run it on the bundled examples
 # make build   configure and build the program
+# make install install the program, its drawing module and the man page under
+#              PREFIX (/usr/local; make install PREFIX=~/.local for yourself)
 # make test    configure, build, and pass every test
 # make format  format every C++ file as .clang-format says; make format-check fails on drift
 # make clean   remove every build directory these targets make
@@ -11,7 +13,8 @@
 # make prove     the fast arithmetic against the extended, 10^8 arguments a kind
 #
 # Each target first checks for its build tools and libraries; a missing one is
-# installed with apt-get when run as root, otherwise the apt-get line is printed.
+# installed with apt-get when run as root, otherwise the apt-get line to run as
+# root is printed.
 # CMAKE_FLAGS=-DVESCONTOUR_WERROR=ON makes warnings errors (as CI builds).
 
 BUILD ?= build
@@ -42,10 +45,10 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
          python3-pyproj:/usr/lib/python3/dist-packages/pyproj/__init__.py \
          gdal-bin:/usr/bin/gdalinfo
 
-.PHONY: run test build deps test-deps clean bench prove pictures format format-check
+.PHONY: run test build install deps test-deps clean bench prove pictures format format-check
 
 # $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
-# absent (FILE may be a pattern), or prints the apt-get line when not root.
+# absent (FILE may be a pattern), or prints the apt-get line to run as root.
 define install_missing
 missing=""; \
 for pair in $(1); do \
@@ -57,8 +60,8 @@ if [ -n "$$missing" ]; then \
     echo "Installing:$$missing"; \
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
   else \
-    echo "Missing tools. Install them with:"; \
-    echo "  sudo apt-get install -y$$missing"; \
+    echo "Missing packages. Install them as root with:"; \
+    echo "  apt-get install -y$$missing"; \
     exit 1; \
   fi; \
 fi
@@ -73,6 +76,12 @@ test-deps:
 build: deps
 	cmake -S . -B $(BUILD) $(FIRST_CONFIG) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Stripped, as cmake --install puts it in place; the program finds its drawing
+# module in PREFIX/lib/vescontour.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: test-deps
 	cmake -S . -B $(BUILD) -DVESCONTOUR_TESTS=ON $(CMAKE_FLAGS)

@@ -59,7 +59,6 @@ void run(benchmark::State& state, const std::vector<std::string>& models) {
     state.counters["picks"] = static_cast<double>(picks) / static_cast<double>(reports);
     state.counters["per_pick"] = benchmark::Counter(
         static_cast<double>(picks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel("target 100 ns per pick");
 }
 
 void alternating_layers(benchmark::State& state) {
@@ -77,6 +76,31 @@ void realistic_five_layers(benchmark::State& state) {
 }
 BENCHMARK(realistic_five_layers);
 
+// The console's lines, each with whether its time a pick meets the target.
+class VerdictReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> judged = runs;
+        for (Run& run : judged) {
+            const auto it = run.counters.find("per_pick");
+            // A spread (stddev, cv) is no time a pick.
+            const bool time = run.aggregate_name.empty() || run.aggregate_name == "mean" ||
+                              run.aggregate_name == "median";
+            if (it == run.counters.end() || !time) continue;
+            run.report_label = std::string(it->second.value <= 100 ? "meets" : "MISSES") +
+                               " the target of 100 ns per pick";
+        }
+        ConsoleReporter::ReportRuns(judged);
+    }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    VerdictReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

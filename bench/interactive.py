@@ -178,11 +178,19 @@ def main():
         ordered = sorted(per_key)
         median = (ordered[(len(ordered) - 1) // 2] + ordered[len(ordered) // 2]) / 2
         mean = sum(per_key) / len(per_key)
-        print(f"{'bytes per arrow key, ' + term:<40} {median:6.0f}       (target 72; "
+        print(f"{'bytes per arrow key, ' + term:<40} {median:6.0f}       "
+              f"{verdict(median <= 72)} (target 72; "
               f"median of {keys} keys, mean {mean:.1f}, {ordered[0]} to {ordered[-1]})")
-        print(f"{'  CPU while idle for %g s' % idle:<40} {ticks:6d} ticks (target 0; "
+        print(f"{'  CPU while idle for %g s' % idle:<40} {ticks:6d} ticks "
+              f"{verdict(ticks == 0)} (target 0; "
               f"{wakes} wake-ups, {idle_bytes} bytes written)")
-        print(f"{'  peak resident memory':<40} {hwm:6d} KB    (target < 10240 KB)")
+        print(f"{'  peak resident memory':<40} {hwm:6d} KB    "
+              f"{verdict(hwm < 10240)} (target < 10240 KB)")
+
+
+def verdict(met):
+    """Whether a figure meets its target, as printed beside it."""
+    return "meets " if met else "MISSES"
 
 
 if __name__ == "__main__":

@@ -9,7 +9,8 @@ trap 'rm -f "$tmp"' EXIT
 peak() {  # peak() NAME: the program reads standard input
     /usr/bin/time -q -o "$tmp" -f %M "$vc" report /dev/stdin >/dev/null 2>&1
     kb=$(tail -n 1 "$tmp")
-    printf '%-40s %6d KB  (target < 32768 KB)\n' "$1" "$kb"
+    if [ "$kb" -lt 32768 ]; then verdict=meets; else verdict=MISSES; fi
+    printf '%-40s %6d KB  %-6s (target < 32768 KB)\n' "$1" "$kb" "$verdict"
 }
 echo "Peak resident memory of report:"
 head -c 1073741824 /dev/zero | peak "1 GiB of NUL bytes (an endless title)"

@@ -85,8 +85,10 @@ paired() {
     r=$(printf '%s\n' "${ratios[@]}" | median)
     c=$(printf '%s\n' "${cats[@]}" | median)
     v=$(printf '%s\n' "${ours[@]}" | median)
-    printf '%-44s %6.2fx cat   (target %s; %s s against %s s, median of %d pairs)\n' \
-        "$label" "$r" "$target" "$v" "$c" "$pairs"
+    local verdict
+    verdict=$(awk -v r="$r" -v t="${target%x}" 'BEGIN { print (r <= t) ? "meets" : "MISSES" }')
+    printf '%-44s %6.2fx cat  %-6s (target %s; %s s against %s s, median of %d pairs)\n' \
+        "$label" "$r" "$verdict" "$target" "$v" "$c" "$pairs"
 }
 
 paired "report over $files files" 1 "1.2x" "${all[@]}"

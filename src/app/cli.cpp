@@ -51,6 +51,24 @@ std::string parse_timeout(const std::string& value, double& out) {
     return {};
 }
 
+// The edit distance of a and b counting a swap of neighbours as one edit
+// (optimal string alignment), so that "reprot" is one edit from "report".
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t same = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + same});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
 // Breaks each line of text at blanks so that no line is wider than width.
 std::string wrap(std::string_view text, std::size_t width) {
     std::string out;
@@ -194,7 +212,7 @@ class Parser {
                           "how each file is read, where the format is quiet",
                           "Reads each file exactly as report does and says, one line "
                           "'FILE:LINE: note' each, where the file format lets something "
-                          "pass without an error: lines that end with a line feed alone, a "
+                          "pass without an error: a line feed alone in a file of CR LF lines, a "
                           "tab or line feed between the digits of a number, text after the "
                           "number in a numeric field, a field without digits read as 0, "
                           "depths that do not increase, lines after the last counted "
@@ -216,10 +234,11 @@ class Parser {
                                  "Exit status: 0 when the picture was written, 1 when the "
                                  "sounding failed or OUT could not be written, 2 for a usage "
                                  "error.");
-        plot->add_option("-o,--output", line_.plot.output,
-                         described("the picture: OUT.svg, OUT.png or OUT.pdf (required)"))
-            ->option_text("OUT")
-            ->required();
+        // Required, but checked after the file: what is missing first is said first.
+        pictures_[plot] =
+            plot->add_option("-o,--output", line_.plot.output,
+                             described("the picture: OUT.svg, OUT.png or OUT.pdf (required)"))
+                ->option_text("OUT");
         formatter_->needed_options[plot] = " -o OUT";
         formatter_->needed.insert(
             plot->add_option("FILE", plot_file_, "the layer-model file")->type_name(""));
@@ -239,11 +258,11 @@ class Parser {
                     "report writes it.\n\n"
                     "Exit status: 0 when every station was drawn, 1 when one was left out or "
                     "nothing could be drawn or written, 2 for a usage error.");
-        section
-            ->add_option("-o,--output", line_.section.output,
-                         described("the picture: OUT.svg, OUT.png or OUT.pdf (required)"))
-            ->option_text("OUT")
-            ->required();
+        pictures_[section] =
+            section
+                ->add_option("-o,--output", line_.section.output,
+                             described("the picture: OUT.svg, OUT.png or OUT.pdf (required)"))
+                ->option_text("OUT");
         formatter_->needed_options[section] = " -o OUT";
         section
             ->add_option("--geojson", line_.section.geojson,
@@ -368,6 +387,24 @@ class Parser {
         return what;
     }
 
+    // The command a mistyped word is closest to, when it is close: at most one
+    // edit in three letters of the command (and at least one allowed).
+    std::string nearest_command(std::string_view word) const {
+        std::string best;
+        std::size_t best_distance = 0;
+        for (const auto& [sub, which] : commands_) {
+            const std::string& name = sub->get_name();
+            const std::size_t allowed = std::max<std::size_t>(1, name.size() / 3);
+            if (word.size() > name.size() + allowed) continue;
+            const std::size_t d = edit_distance(ascii_upper(word), ascii_upper(name));
+            if (d <= allowed && (best.empty() || d < best_distance)) {
+                best = name;
+                best_distance = d;
+            }
+        }
+        return best;
+    }
+
     // Checks what the parser leaves to the program and fills the command line.
     std::string finish(const std::vector<std::string>& after) {
         CLI::App* sub = chosen();
@@ -382,6 +419,12 @@ class Parser {
         if (!extra.empty()) {
             const std::string& a = extra.front();
             const bool option = a.size() > 1 && a[0] == '-';
+            if (!option && sub == nullptr) {
+                if (const std::string near = nearest_command(a); !near.empty()) {
+                    return "no command " + quoted_name(a) + "; did you mean " + quoted_name(near) +
+                           "?";
+                }
+            }
             return (option ? "unknown option " : "unexpected argument ") + quoted_name(a);
         }
         if (sub != nullptr && files_of_.count(sub) != 0) {
@@ -416,6 +459,7 @@ class Parser {
                 break;
             case C::Plot:
                 if (!plot_file_.empty()) plot_files_.insert(plot_files_.begin(), plot_file_);
+                if (plot_files_.empty()) return "plot needs a layer-model file";
                 if (plot_files_.size() != 1) return "plot needs one layer-model file";
                 line_.plot.file = plot_files_.front();
                 break;
@@ -429,6 +473,9 @@ class Parser {
                 break;
             default:
                 break;
+        }
+        if (pictures_.count(sub) != 0 && pictures_.at(sub)->count() == 0) {
+            return "--output is required";
         }
         for (const auto& [option, name] : outputs_) {
             if (option->count() > 0 && option->results().back().empty()) {
@@ -460,6 +507,7 @@ class Parser {
     Formatter* formatter_ = nullptr;
     std::vector<std::pair<CLI::App*, CommandLine::Command>> commands_;
     std::map<const CLI::App*, std::vector<std::string>*> files_of_;
+    std::map<const CLI::App*, CLI::Option*> pictures_;  // the picture, where one is required
     bool version_ = false;
     std::vector<std::string> drives_;
     std::string timeout_;

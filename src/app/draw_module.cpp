@@ -17,16 +17,17 @@ std::optional<ImageFormat> image_format_of(std::string_view path) {
     return {};
 }
 
-std::vector<std::string> draw_module_paths() {
-    const std::string name = "/vescontour-draw.so";
-    std::vector<std::string> paths;
-    const std::string dir = executable_directory();
-    if (!dir.empty()) {
-        paths.push_back(dir + name);
-        paths.push_back(dir + "/" VC_DRAW_INSTALLED_FROM_BINDIR + name);
+std::vector<std::string> draw_module_paths(std::string_view dir) {
+    constexpr std::string_view tree = VC_BUILD_TREE;
+    if (dir.starts_with(tree) && (dir.size() == tree.size() || dir[tree.size()] == '/')) {
+        return {VC_DRAW_BUILT};
     }
-    paths.push_back(VC_DRAW_BUILT);
-    return paths;
+    if (dir.empty()) return {};
+    return {std::string(dir) + "/" VC_DRAW_INSTALLED_FROM_BINDIR "/vescontour-draw.so"};
+}
+
+std::vector<std::string> draw_module_paths() {
+    return draw_module_paths(executable_directory());
 }
 
 const DrawFunctions* load_draw_functions(const std::vector<std::string>& paths,

@@ -14,8 +14,12 @@ namespace vc {
 // The format named by the file's extension (.svg, .png, .pdf in any case).
 std::optional<ImageFormat> image_format_of(std::string_view path);
 
-// Where the module is looked for, in order: beside the executable, where it
-// is installed relative to the executable, and in the build tree.
+// Where the module is looked for by an executable in the directory dir: an
+// executable of the build tree (dir in it) takes the module built there, any
+// other the module installed relative to it (../lib/vescontour), never one
+// of the build tree.
+std::vector<std::string> draw_module_paths(std::string_view dir);
+// The same for this executable.
 std::vector<std::string> draw_module_paths();
 
 // The drawing functions of the first module of paths that loads and is of

@@ -1,6 +1,7 @@
 #include "app/interactive_command.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,30 @@
 #include "host/terminal.hpp"
 
 namespace vc {
+
+namespace {
+
+// The line that names the error which ended the program, as report names a
+// file that fails: the DOS name chosen and the host file it stands for; or
+// the printer, as its other failures are named.
+void say_what_ended(const ProgramEnd& end, const std::string& printer_name) {
+    std::string file;
+    if (end.at_printer) {
+        file = "printer " + printer_name + ": ";
+    } else if (!end.file.empty()) {
+        file = shown_name(end.file);
+        if (!end.host_file.empty()) {
+            std::error_code ec;
+            const std::filesystem::path host = std::filesystem::absolute(end.host_file, ec);
+            file += " (" + shown_name(ec ? end.host_file : host.string()) + ")";
+        }
+        file += ": ";
+    }
+    std::fprintf(stderr, "vescontour: %s%s (error %d)\n", file.c_str(),
+                 std::string(error_text(end.status)).c_str(), end.status);
+}
+
+}  // namespace
 
 int run_interactive(const CommandLine& line) {
     Drives drives;
@@ -46,6 +71,7 @@ int run_interactive(const CommandLine& line) {
     // bytes were saved; the error trap showed only the number.
     const PrinterFailure& failure = printer->failure();
     const int number = end.printer_error != 0 ? end.printer_error : failure.number;
+    if (end.status != 0 && end.status != number) say_what_ended(end, printer_name);
     if (number != 0) {
         const std::string said = failure.message.empty() ? "" : ": " + failure.message;
         std::fprintf(stderr, "vescontour: printer %s: %s (error %d)%s\n", printer_name.c_str(),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <stdexcept>
+#include <string_view>
 
 #include "host/module_loader.hpp"
 
@@ -10,16 +11,16 @@ namespace vc {
 
 namespace {
 
+// As the drawing's: a program of the build tree takes the module built
+// there, an installed one the module installed beside the drawing's.
 std::vector<std::string> map_module_paths() {
-    const std::string name = "/vescontour-map.so";
-    std::vector<std::string> paths;
     const std::string dir = executable_directory();
-    if (!dir.empty()) {
-        paths.push_back(dir + name);
-        paths.push_back(dir + "/" VC_DRAW_INSTALLED_FROM_BINDIR + name);
+    constexpr std::string_view tree = VC_BUILD_TREE;
+    if (dir.starts_with(tree) && (dir.size() == tree.size() || dir[tree.size()] == '/')) {
+        return {VC_MAP_BUILT};
     }
-    paths.push_back(VC_MAP_BUILT);
-    return paths;
+    if (dir.empty()) return {};
+    return {dir + "/" VC_DRAW_INSTALLED_FROM_BINDIR "/vescontour-map.so"};
 }
 
 const char* crs_of(const std::string& crs) {

@@ -15,8 +15,8 @@ namespace vc {
 // build; nullptr with error saying why when none is (every path, and why).
 const MapFunctions* load_map_functions(const std::vector<std::string>& paths, std::string& error);
 
-// load_map_functions of the places the drawing is looked for too (beside the
-// executable, where it is installed, the build tree), loaded once.
+// load_map_functions of the module built beside a program of the build tree,
+// or installed beside the drawing module of an installed one, loaded once.
 const MapFunctions* map_functions(std::string& error);
 
 // The line's trace: every row of the line file, in order of position.

@@ -10,6 +10,14 @@ namespace vc {
 
 namespace {
 
+// The sounding on its way from its file to its report, for the message that
+// names it when an error ends the program there.
+struct FileInProgress {
+    std::string dos_path;
+    ListedNames listed;
+    bool printing = false;  // its report is on its way to the printer
+};
+
 void print_report(Screen& screen, PrinterChannel& printer, const Sounding& s) {
     ModuleScope scope(Module::Main, "print_report");
     clear_screen(screen);
@@ -19,7 +27,7 @@ void print_report(Screen& screen, PrinterChannel& printer, const Sounding& s) {
 
 // The loop from the drive selection on; returns after DONE.
 void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChannel& printer,
-               const ContourLevels& levels, Sounding& s) {
+               const ContourLevels& levels, Sounding& s, FileInProgress& in_progress) {
     Selection ui{host.screen, host.keyboard, host.drives, trap};
     NameList directory_list;
     const GroupRunner covered_group = [&](const std::function<void()>& group) {
@@ -27,9 +35,11 @@ void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChann
     };
     for (;;) {
         try {
+            in_progress = {};
             trap.covered([&] { select_drive(ui, state, directory_list); });
             state.first_time_flag = -1;
             for (;;) {
+                in_progress = {};
                 trap.covered([&] { select_sounding(ui, state); });
                 state.first_time_flag = 0;
                 if (state.chosen_entry == "DONE") {
@@ -44,10 +54,12 @@ void main_loop(ProgramHost& host, RunState& state, ErrorTrap& trap, PrinterChann
                     state.drive_letter + ":\\" + state.data_directory + "\\" + state.chosen_entry;
                 // The directory and the name stand for the entries they were listed from.
                 const ListedNames listed{state.data_directory_host_name, state.chosen_host_name};
+                in_progress = {path, listed};
                 trap.covered([&] { host.files.open(state.file_number, path, listed); });
                 read_layer_model(host.files, state.file_number, s.model, covered_group);
                 trap.covered([&] { build_profile(s.model, s.profile); });
                 trap.covered([&] { pick_contours(s.profile, levels, s.picks); });
+                in_progress = {{}, {}, true};  // a failure now is the printer's
                 trap.covered([&] { print_report(host.screen, printer, s); });
             }
         } catch (const SelectAnotherDrive&) {
@@ -62,20 +74,25 @@ ProgramEnd run_program(ProgramHost& host) {
     RunState state;
     ErrorTrap trap(host.screen, host.keyboard, state);
     PrinterChannel printer(host.printer);
-    ProgramEnd end{0, false, 0};
+    ProgramEnd end{0, false, 0, {}, {}, false};
+    FileInProgress in_progress;
     try {
         try {
             clear_screen(host.screen);
             ContourLevels levels;
             load_contour_levels(levels);
             Sounding s;
-            main_loop(host, state, trap, printer, levels, s);
+            main_loop(host, state, trap, printer, levels, s, in_progress);
         } catch (const RunTimeError& e) {
             // Raised outside every covered step: in another module.
             trap.diagnostic(e);
         }
     } catch (const ProgramEnded& ended) {
-        end = {ended.status, true, 0};
+        end = {ended.status, true, 0, in_progress.dos_path, {}, in_progress.printing};
+        if (!end.file.empty()) {
+            const HostPath p = resolve_dos_path(host.drives, end.file, in_progress.listed);
+            if (p.error == 0) end.host_file = p.path;
+        }
     } catch (...) {
         host.files.close_all();
         printer.close();

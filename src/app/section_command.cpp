@@ -164,7 +164,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     load_contour_levels(levels);
     int status = 0;
     std::vector<Station> stations;
-    std::string unit, unit_from;  // the first usable sounding's unit of depth, and its file
+    std::string unit, unit_from;     // the first usable sounding's unit of depth, and its file
+    std::vector<std::string> units;  // every unit of depth, as first written
     for (const Wanted& w : wanted) {
         // Read as report reads it: its notes and its failure named the same way.
         Sounding s;
@@ -187,6 +188,10 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         // Soundings in other units are drawn as they are (the unit may be
         // spelt two ways), but the user is told.
         const std::string u = cp437_to_utf8(s.model.unit);
+        if (std::none_of(units.begin(), units.end(),
+                         [&](const std::string& v) { return unit_key(v) == unit_key(u); })) {
+            units.push_back(u);
+        }
         if (stations.empty()) {
             unit = u, unit_from = w.path;
         } else if (unit_key(u) != unit_key(unit)) {
@@ -230,6 +235,10 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                           ? "Resistivity section"
                           : "Resistivity section, " + fs::path(options.line).filename().string();
         style.unit = unit;
+        // The depth axis names every unit: the soundings are drawn each in its own.
+        for (std::size_t i = 0; units.size() > 1 && i < units.size(); ++i) {
+            style.depth_units += (i == 0 ? "" : ", ") + units[i];
+        }
         style.linear_depth = options.linear_depth;
         style.numbered = options.line.empty();
         outputs.push_back({options.output, collect_drawing([&](const DrawSink& sink) {

@@ -26,9 +26,14 @@ constexpr std::size_t kTextLimit = std::size_t{1} << 20;
 // Lines are counted up to here (a file of more is read on all the same).
 constexpr int kLastLine = INT_MAX;
 
-// What one reading of a file carries from group to group when it takes notes:
-// the line breaks passed so far (CR LF, CR alone and LF alone each end a line,
-// as the writer's editor counts them).
+// How the file's lines end, as its first line ends: with CR LF or CR (a DOS
+// file, read by the rules) or with a line feed alone (a Unix text file, whose
+// every line feed reads as CR LF). Unknown until the first line end is seen.
+enum class LineEnds : std::uint8_t { Unknown, Dos, Unix };
+
+// What one reading of a file carries from group to group: how its lines end,
+// and when it takes notes, the line breaks passed so far (CR LF, CR alone and
+// LF alone each end a line, as the writer's editor counts them).
 // Notes that can come once per field are listed a few times each, so that a
 // file of thousands of layers gets a readable list (and a small one).
 enum class NoteKind { Once, Empty, NoNumber, Joined, LeftOver, Depth, NotPositive, Kinds };
@@ -37,6 +42,7 @@ struct Reading {
     static constexpr int kListed = 10;
 
     ReadNotes* notes = nullptr;
+    LineEnds line_ends = LineEnds::Unknown;
     int breaks = 0;
     bool after_return = false;
     bool stray_line_feed_noted = false;
@@ -57,6 +63,8 @@ struct Reading {
 // looked at. Bytes are taken from the source's window; the source learns how
 // far the reader got before each new read and when the group ends (normally or
 // by a failure), so that a repeated group resumes at the first byte not used.
+// In a Unix text file each line feed is seen as a carriage return and then a
+// line feed, both at the same byte; the reader never stops between the two.
 class Input {
   public:
     Input(ByteSource& src, Reading& reading) : src_(src), reading_(reading) {}
@@ -66,10 +74,21 @@ class Input {
 
     int peek() {
         if (p_ == end_ && !refill()) return kEnd;
-        return *p_ == kCtrlZ ? kEnd : *p_;
+        const int c = *p_;
+        return c > kCtrlZ ? c : control(c);
     }
-    // Moves past the byte that peek() returned.
-    void advance() { ++p_; }
+    // Moves past the byte that peek() returned (in a Unix file, past the
+    // return that a line feed is seen as first, then past the line feed).
+    void advance() {
+        if (half_ == Half::None) {
+            ++p_;
+        } else if (half_ == Half::Return) {
+            half_ = Half::LineFeed;
+        } else {
+            half_ = Half::None;
+            ++p_;
+        }
+    }
     // The bytes of the window from the current one on, as they stand (a
     // Ctrl-Z among them included), and a move past n of them.
     std::span<const std::uint8_t> ahead() const {
@@ -98,8 +117,8 @@ class Input {
         if (reading_.notes && !reading_.stray_line_feed_noted) {
             reading_.stray_line_feed_noted = true;
             reading_.note(line(),
-                          "lines end with a line feed alone; the reader needs CR LF "
-                          "(unix2dos converts the file)");
+                          "a line feed alone ends no line in a file whose first line "
+                          "ends with a carriage return; end every line alike");
         }
         advance();
         if (peek() == kReturn) advance();
@@ -129,6 +148,23 @@ class Input {
     }
 
   private:
+    // Where peek() is in a line feed of a Unix file: at the return it is seen
+    // as first, or past it at the line feed itself.
+    enum class Half : std::uint8_t { None, Return, LineFeed };
+
+    // peek() of a control character; the first line end decides how the
+    // file's lines end.
+    int control(int c) {
+        if (c == kCtrlZ) return kEnd;
+        if (c != kLineFeed && c != kReturn) return c;
+        LineEnds& ends = reading_.line_ends;
+        if (ends == LineEnds::Unknown) ends = c == kReturn ? LineEnds::Dos : LineEnds::Unix;
+        if (c == kReturn || ends == LineEnds::Dos) return c;
+        if (half_ == Half::LineFeed) return kLineFeed;
+        half_ = Half::Return;
+        return kReturn;
+    }
+
     bool refill() {
         commit();
         const std::span<const std::uint8_t> w = src_.window();
@@ -148,6 +184,7 @@ class Input {
     const std::uint8_t* begin_ = nullptr;    // the first byte the source has not been told of
     const std::uint8_t* p_ = nullptr;
     const std::uint8_t* end_ = nullptr;
+    Half half_ = Half::None;
 };
 
 void begin_field(Input& in) {
@@ -480,7 +517,10 @@ void read_text_field(Input& in, std::string& out) {
     TextValue text(out);
     if (in.peek() == kQuote) {
         in.advance();
-        auto ends_quoted = [](std::uint8_t c) { return c == kQuote || c == kCtrlZ; };
+        // Line ends are taken one by one: the first decides how lines end.
+        auto ends_quoted = [](std::uint8_t c) {
+            return c == kQuote || c == kCtrlZ || c == kReturn || c == kLineFeed;
+        };
         for (;;) {
             take_plain_run(in, text, ends_quoted);
             const int c = in.peek();

@@ -30,6 +30,9 @@ struct SectionStyle {
     std::string unit;           // of positions, elevations and depths
     bool linear_depth = false;  // elevation - depth on a linear axis
     bool numbered = false;      // the positions are the stations' numbers, of no unit
+    // The soundings' units of depth as "M, FT" when they differ (each is drawn
+    // in its own), else empty.
+    std::string depth_units{};
 };
 
 // The label under the position axis (UTF-8).

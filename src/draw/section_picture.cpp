@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "draw/canvas.hpp"
+#include "draw/fitting.hpp"
 #include "draw/picture.hpp"
 
 namespace vc {
@@ -94,7 +95,6 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
     double vmax = static_cast<double>(grid.highest);
     if (vmax - vmin < 1e-6) vmin -= 0.5, vmax += 0.5;
     auto colour_of = [&](double v) { return draw::viridis((v - vmin) / (vmax - vmin)); };
-    const std::string unit = draw::utf8_text(style.unit);
 
     return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double scale) {
         // The field, one pixel at a time; above the ground stays clear.
@@ -162,6 +162,28 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             });
         }
 
+        // A label stays below the ground and hides no other level's line: the
+        // field across its box passes no other level. On a linear axis the
+        // shallow lines crowd under the ground, and their labels would pile up
+        // there.
+        auto clear_of_other_lines = [&](const Box& b, double value) {
+            double lo = HUGE_VAL, hi = -HUGE_VAL;
+            for (double fx : {0.0, 0.5, 1.0}) {
+                const double x =
+                    x0 + (b.x0 + (b.x1 - b.x0) * fx - kLeft) / (kRight - kLeft) * (x1 - x0);
+                for (double fy : {0.0, 0.5, 1.0}) {
+                    const double depth = ground(x) - vert.y_of(b.y0 + (b.y1 - b.y0) * fy);
+                    if (!(depth > 0)) return false;
+                    const double v = field_at(grid, x, std::log10(depth));
+                    lo = std::min(lo, v), hi = std::max(hi, v);
+                }
+            }
+            for (int k = 1; k <= levels.count; ++k) {
+                const double l = std::log10(static_cast<double>(levels.value[k]));
+                if (levels.value[k] != value && l > lo && l < hi) return false;
+            }
+            return true;
+        };
         draw::BoxIndex taken;
         font(cr, 8);
         for (const SectionLine& line : lines) {
@@ -188,7 +210,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                     const double cx = px(p.position), cy = py(p.position, p.depth);
                     const Box b{cx - tw / 2 - 2, cy - 6, cx + tw / 2 + 2, cy + 6};
                     if (b.y0 < kTop || b.y1 > kBottom || b.x0 < kLeft || b.x1 > kRight) continue;
-                    if (taken.overlaps(b)) continue;
+                    if (taken.overlaps(b) || !clear_of_other_lines(b, line.value)) continue;
                     taken.add(b);
                     cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
                     cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
@@ -271,10 +293,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         font(cr, 11);
         bool flat = true;
         for (const Station& s : stations) flat = flat && s.elevation == stations[0].elevation;
-        const std::string axis = vert.linear() ? "elevation (" + unit + ")"
-                                 : flat        ? "depth (" + unit + ")"
-                                               : "depth below the highest ground (" + unit + ")";
-        text(cr, 20, (kTop + kBottom) / 2, axis, 0.5, 0, -M_PI / 2);
+        text(cr, 20, (kTop + kBottom) / 2, draw::depth_axis_label(style, flat), 0.5, 0, -M_PI / 2);
         font(cr, 14, true);
         text(cr, kLeft, 16, draw::utf8_text(style.title), 0, 0);
 

@@ -5,6 +5,7 @@
 
 #include "core/cp437.hpp"
 #include "draw/canvas.hpp"
+#include "draw/fitting.hpp"
 #include "draw/picture.hpp"
 
 namespace vc {
@@ -56,13 +57,18 @@ void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
             cairo_stroke(cr);
         }
     }
-    for (double d = y.lo; d <= y.hi; ++d) {
+    // The depth axis is fitted to the data: it may end at a 2 or 5 tick, which
+    // is labelled as the decades are.
+    for (double d = std::floor(y.lo + 1e-9); d <= y.hi; ++d) {
         for (int m = 1; m < 10; ++m) {
             const double v = std::pow(10.0, d) * m;
+            if (std::log10(v) < y.lo - 1e-9) continue;
             if (std::log10(v) > y.hi + 1e-9) break;
             const double py = y.at(v);
             cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-            if (m == 1) {
+            const bool end =
+                std::abs(std::log10(v) - y.lo) < 1e-9 || std::abs(std::log10(v) - y.hi) < 1e-9;
+            if (m == 1 || end) {
                 cairo_move_to(cr, kLeft, py);
                 cairo_line_to(cr, kRight, py);
                 cairo_stroke(cr);
@@ -153,13 +159,20 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
     if (rmax == 0) rmin = 1, rmax = 10;
     if (dmax == 0) dmin = 1, dmax = 10;
     const LogAxis x = decades(rmin, rmax, kLeft, kRight);
-    const LogAxis y = decades(dmin, dmax, kTop, kBottom);
+    const draw::LogRange depths = draw::fitted_log_range(dmin, dmax);
+    const LogAxis y{depths.lo, depths.hi, kTop, kBottom};
     const std::string unit = cp437_to_utf8(model.unit);
 
     return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         font(cr, 14, true);
         text(cr, kWidth / 2, 18, cp437_to_utf8(model.title), 0.5, 0);
+        if (const std::string warning = draw::plot_warning(s); !warning.empty()) {
+            cairo_set_source_rgb(cr, 0.75, 0.05, 0.05);
+            font(cr, 11, true);
+            text(cr, kWidth / 2, 38, warning, 0.5, 0);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+        }
 
         // The levels, faint, with their values above the frame.
         cairo_set_line_width(cr, 0.8);

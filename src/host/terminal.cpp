@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/cp437.hpp"
+#include "core/text.hpp"
 
 namespace vc {
 
@@ -99,13 +100,22 @@ bool has_string(const char* name) {
     return cap != nullptr && cap != reinterpret_cast<char*>(-1) && *cap != '\0';
 }
 
+// The refusal of a TERM that the system has no description of, naming it.
+TerminalUnavailable unknown_terminal_type() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') {
+        return TerminalUnavailable("the terminal type is unknown: TERM is not set");
+    }
+    return TerminalUnavailable("the terminal type " + quoted_name(term) + " is unknown");
+}
+
 // The screen is drawn by placing the cursor and clearing: a terminal that
 // cannot (TERM=dumb, a hard-copy one) would show jumbled text and take keys
 // blind. Asked of the terminal's description before anything is sent to it.
 void check_terminal_type() {
     int status = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
-        throw TerminalUnavailable("the terminal type is unknown");
+        throw unknown_terminal_type();
     }
     const bool able = has_string("cup") && has_string("clear");
     del_curterm(cur_term);
@@ -244,7 +254,7 @@ Terminal::Terminal(Screen& screen) : screen_(screen), state_(std::make_unique<St
     state_->curses = newterm(nullptr, stdout, stdin);
     if (state_->curses == nullptr) {
         restore_signal_handlers();
-        throw TerminalUnavailable("the terminal type is unknown");
+        throw unknown_terminal_type();
     }
     set_term(state_->curses);
     g_restore.reset_length = 0;

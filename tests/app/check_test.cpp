@@ -55,6 +55,9 @@ TEST_F(RunCheck, ACleanFileSaysNothing) {
         "T\r\nM\r\n3\t\r\n 2 , 1e2\r\n1D1 10.\r\n+50,&H3E8\r\n",
         // The last layer's depth only has to be positive: it does not shape the profile.
         "T\r\nM\r\n3\r\n1,100\r\n5,10\r\n1,1000\r\n",
+        // A Unix text file: each line feed ends a line as CR LF would.
+        "LINE 4 STATION 12\nM\n3\n2.5,120\n10   35\n40 , 900\n",
+        "\"LINE 4, STATION 12\"\nM\n3\n2,100\n10,10\n50,1000\n\n  \n\x1Arest",
     };
     for (const char* bytes : clean) {
         EXPECT_EQ(check("clean.lyr", bytes), std::make_pair(std::string(), 0)) << bytes;
@@ -62,11 +65,11 @@ TEST_F(RunCheck, ACleanFileSaysNothing) {
 }
 
 TEST_F(RunCheck, ANameThatHoldsControlBytesIsShownQuoted) {
-    EXPECT_EQ(check("a\nb\x1b[2J.lyr", "T\nM\n3\n"),
-              std::make_pair(std::string("'a'$'\\n''b'$'\\033''[2J.lyr':1: lines end with a line "
-                                         "feed alone; the reader needs CR LF (unix2dos converts "
-                                         "the file)\n'a'$'\\n''b'$'\\033''[2J.lyr': Input past "
-                                         "end of file (error 62)\n"),
+    EXPECT_EQ(check("a\nb\x1b[2J.lyr", "T\r\nM\n3\r\n"),
+              std::make_pair(std::string("'a'$'\\n''b'$'\\033''[2J.lyr':2: a line feed alone "
+                                         "ends no line in a file whose first line ends with a "
+                                         "carriage return; end every line alike\n'a'$'\\n''b'$'"
+                                         "\\033''[2J.lyr': Input past end of file (error 62)\n"),
                              1));
 }
 
@@ -76,18 +79,15 @@ TEST_F(RunCheck, EachThingTheFormatLetsPassIsSaid) {
         std::string bytes;
         std::string said;
     } cases[] = {
-        {"s01.lyr", "T\nM\n3\n2,100\n10,10\n50,1000\n",
-         "s01.lyr:1: lines end with a line feed alone; the reader needs CR LF (unix2dos converts "
-         "the file)\n"
-         "s01.lyr:5: \"10<LF>50\" is read as one number, 1050: a line feed inside a number is "
-         "ignored; separate two numbers with a comma or blanks\n"
-         "s01.lyr: Input past end of file (error 62)\n"},
+        {"s01.lyr", "T\nM\n3\n2,100\n10\t5,10\n50,1000\n",
+         "s01.lyr:5: \"10<TAB>5\" is read as one number, 105: a tab inside a number is ignored; "
+         "separate two numbers with a comma or blanks\n"},
         {"tab.lyr", "T\r\nM\r\n3\r\n2\t3,100\r\n400,10\r\n500,1000\r\n",
          "tab.lyr:4: \"2<TAB>3\" is read as one number, 23: a tab inside a number is ignored; "
          "separate two numbers with a comma or blanks\n"},
         {"lf.lyr", "T\r\nM\r\n3\r\n2,100\n10\r\n50,1000\r\n60,5\r\n",
-         "lf.lyr:4: lines end with a line feed alone; the reader needs CR LF (unix2dos converts "
-         "the file)\n"
+         "lf.lyr:4: a line feed alone ends no line in a file whose first line ends with a "
+         "carriage return; end every line alike\n"
          "lf.lyr:4: \"100<LF>10\" is read as one number, 10010: a line feed inside a number is "
          "ignored; separate two numbers with a comma or blanks\n"},
         {"o.lyr", "T\r\nM\r\n3\r\n2,1O0\r\n10,10\r\n50,1000\r\n",

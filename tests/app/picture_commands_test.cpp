@@ -983,6 +983,21 @@ TEST(DrawModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
     EXPECT_EQ(draw->version, kDrawVersion);
 }
 
+// An executable of the build tree takes the module built there; an installed
+// one only the module installed relative to it, never the build tree's.
+TEST(DrawModule, AnInstalledProgramLooksOnlyWhereItIsInstalled) {
+    const std::string tree = VC_BUILD_TREE;
+    const std::vector<std::string> built = {VC_DRAW_BUILT};
+    EXPECT_EQ(draw_module_paths(tree), built);
+    EXPECT_EQ(draw_module_paths(tree + "/tests/app"), built);
+    for (const std::string& bin : {std::string("/usr/local/bin"), tree + "-other/bin"}) {
+        const std::vector<std::string> paths = draw_module_paths(bin);
+        ASSERT_EQ(paths.size(), 1u) << bin;
+        EXPECT_TRUE(paths[0].starts_with(bin + "/../lib")) << paths[0];  // lib or lib/ARCH
+        EXPECT_TRUE(paths[0].ends_with("/vescontour/vescontour-draw.so")) << paths[0];
+    }
+}
+
 // The map module likewise: a module without its entry point is named as such.
 TEST(MapModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
     const std::string missing = "/nonexistent/vescontour-map.so";

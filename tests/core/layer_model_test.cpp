@@ -138,8 +138,9 @@ TEST(ReadLayerModel, FieldRules) {
          0,
          {},
          {}},
-        {"line feed alone does not end a line", "T\nU\r\nM\r\n0\r\n", "TU", "M", 0, {}, {}},
-        {"line feed then return is passed over", "T\n\rU,M\r\n0\r\n", "TU", "M", 0, {}, {}},
+        {"line feed alone does not end a line", "T\r\nU\nM\r\n0\r\n", "T", "UM", 0, {}, {}},
+        {"line feed then return is passed over", "T\r\nU\n\rM\r\n0\r\n", "T", "UM", 0, {}, {}},
+        {"after a first line ended by CR alone", "T\rU\nM\r0\r", "T", "UM", 0, {}, {}},
         {"line feed inside a number is ignored",
          "T\r\nM\r\n1\r\n1\n5,6\r\n",
          "T",
@@ -210,6 +211,49 @@ TEST(ReadLayerModel, FieldRules) {
             EXPECT_EQ(r.model.resistivity(static_cast<int>(i + 1)), c.res[i]) << "layer " << i + 1;
         }
     }
+}
+
+std::string with_crlf(std::string lf) {
+    for (std::size_t at = 0; (at = lf.find('\n', at)) != std::string::npos; at += 2) {
+        lf.insert(at, 1, '\r');
+    }
+    return lf;
+}
+
+// A file whose first line ends with a line feed alone is a Unix text file: it
+// reads as its twin with CR LF for every line feed, whatever else it holds.
+TEST(ReadLayerModel, AUnixTextFileReadsAsItsCrLfTwin) {
+    const std::string files[] = {
+        "LINE 4 STATION 12\nM\n3\n2.5,120\n10   35\n40 , 900\n",
+        "\"A,\nB\"  ,U\n0\n",                 // a quoted text keeps its line end
+        "T\nM\n\n3\n1,2\n\n,\n5 6\n",         // blank lines: empty fields
+        "T\nM\n2\n1\t5,6\n7 8",               // a tab, no last line end
+        "T\nM\n1\n5,6\x1a\n,7",               // nothing after ctrl-z
+        "T\nM\r\n3\n1\r2\n\r\n3,4\r\r5,6\n",  // stray returns
+        "T \n  M\n3\n1,2\n",                  // too short: 62
+        "T\nM\n1\n1e39,1\n",                  // overflow: 6
+        "\n\nT\nM\n3\n1,2\n3,4\n5,6\n7,8\n",  // blank first lines, a line too many
+    };
+    for (const std::string& lf : files) {
+        SCOPED_TRACE(lf);
+        const Read r = read(lf), twin = read(with_crlf(lf));
+        EXPECT_EQ(r.error, twin.error);
+        EXPECT_EQ(r.closed, twin.closed);
+        EXPECT_EQ(r.model.title, twin.model.title);
+        EXPECT_EQ(r.model.unit, twin.model.unit);
+        ASSERT_EQ(r.model.layer_count, twin.model.layer_count);
+        for (int i = 1; i <= r.model.layer_count; ++i) {
+            EXPECT_EQ(r.model.bottom_depth(i), twin.model.bottom_depth(i)) << "layer " << i;
+            EXPECT_EQ(r.model.resistivity(i), twin.model.resistivity(i)) << "layer " << i;
+        }
+        expect_same_with_notes(lf, r);
+    }
+    const Read worked = read(files[0]);
+    EXPECT_EQ(worked.error, 0);
+    EXPECT_EQ(worked.model.unit, "M");
+    EXPECT_EQ(worked.model.layer_count, 3);
+    EXPECT_EQ(worked.model.resistivity(3), 900.0f);
+    EXPECT_EQ(read(files[1]).model.title, "A,\r\nB");
 }
 
 TEST(ReadLayerModel, FailuresLeaveTheFileOpen) {
@@ -288,7 +332,6 @@ TEST(ReadLayerModel, ATextLongerThanOneMebibyteIsOutOfStringSpace) {
         // What the value drops takes no room.
         {"leading tabs and trailing blanks",
          std::string(mib, '\t') + "T" + std::string(2 * mib, ' ') + rest, 0, 1},
-        {"stray line feeds", "T" + std::string(2 * mib, '\n') + "T" + rest, 0, 2},
     };
     for (const auto& c : cases) {
         Read r = read(c.bytes);
@@ -298,6 +341,10 @@ TEST(ReadLayerModel, ATextLongerThanOneMebibyteIsOutOfStringSpace) {
         }
     }
     EXPECT_EQ(read("T\r\n" + std::string(mib + 1, 'U') + "\r\n0\r\n").error, 14);
+    // Stray line feeds (in a file whose first line ends with CR LF) take no room.
+    const Read stray = read("T\r\nU" + std::string(2 * mib, '\n') + "U\r\n0\r\n");
+    EXPECT_EQ(stray.error, 0);
+    EXPECT_EQ(stray.model.unit, "UU");
 }
 
 TEST(ReadLayerModel, LongNumericFieldsKeepTheirValue) {

@@ -62,6 +62,9 @@ section a.lyr b.lyr -o x.svg --geojson g.geojson|vescontour section
 section a.lyr -o x.svg --grid-size 1,1|vescontour section
 section a.lyr -o x.svg --crs EPSG:32633|vescontour section
 -- report a.lyr|vescontour
+reprot a.lyr|vescontour
+plot|vescontour plot
+section|vescontour section
 LINES
 
 # A name that would drive the terminal is shown escaped, on one line.

@@ -184,7 +184,8 @@ TEST_F(FramedProgramE2E, TerminalsThatCannotShowTheScreenAreRefused) {
         std::string message;
     } cases[] = {
         {"TERM=dumb", "a terminal that can place the cursor and clear the screen is needed"},
-        {"TERM=vc-no-such-terminal", "the terminal type is unknown"},
+        {"TERM=vc-no-such-terminal", "the terminal type 'vc-no-such-terminal' is unknown"},
+        {"TERM=", "the terminal type is unknown: TERM is not set"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.environment);
