@@ -70,7 +70,7 @@ struct DrawFunctions {
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
-inline constexpr int kDrawVersion = 4;
+inline constexpr int kDrawVersion = 5;
 
 }  // namespace vc
 
