@@ -35,12 +35,16 @@ NEEDS := cmake:/usr/bin/cmake g++:/usr/bin/g++ make:/usr/bin/make \
          pkgconf:/usr/bin/pkg-config libcairo2-dev:/usr/include/cairo/cairo.h \
          libcsv-dev:/usr/include/csv.h \
          libeigen3-dev:/usr/include/eigen3/Eigen/Dense \
+         libproj-dev:/usr/include/proj.h proj-data:/usr/share/proj/proj.db \
          fonts-dejavu-core:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 # and what the tests need besides: the terminal for the end-to-end tests, a
-# locale with a decimal comma, python3 to read the picks and pictures back.
+# locale with a decimal comma, python3 to read the picks and pictures back,
+# pyproj and GDAL to read the map outputs back.
 TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
          tmux:/usr/bin/tmux locales:/usr/share/i18n/locales/de_DE \
-         python3:/usr/bin/python3
+         python3:/usr/bin/python3 \
+         python3-pyproj:/usr/lib/python3/dist-packages/pyproj/__init__.py \
+         gdal-bin:/usr/bin/gdalinfo
 
 .PHONY: run test build install deps test-deps clean bench prove pictures format format-check
 
@@ -102,7 +106,8 @@ run:
 	fi
 
 # The README's pictures: one example sounding, the section of the example line,
-# and an inverted sounding with its ranges.
+# an inverted sounding with its ranges, and the line's plan view on made-up UTM
+# coordinates (drawn by a script with pyproj).
 pictures: build
 	$(BUILD)/vescontour plot examples/drive_c/LINE4/L4S05.LYR -o doc/plot-l4s05.svg
 	$(BUILD)/vescontour section --line examples/line4.csv -o doc/section-line4.svg
@@ -112,6 +117,9 @@ pictures: build
 	  -o $(BUILD)/L4S03-inverted.lyr --ranges $(BUILD)/L4S03-ranges.json
 	$(BUILD)/vescontour plot $(BUILD)/L4S03-inverted.lyr --data examples/field/L4S03.csv \
 	  --ranges $(BUILD)/L4S03-ranges.json -o doc/invert-l4s03.svg
+	$(BUILD)/vescontour section --line examples/line4_utm.csv --crs EPSG:32633 \
+	  -o $(BUILD)/line4_utm.svg --map $(BUILD)/line4_utm-stations.geojson
+	python3 doc/plan_view.py $(BUILD)/line4_utm-stations.geojson doc/plan-line4.svg
 
 # The speed figures, each with its target: the core per pick, the batch report
 # over 10,000 soundings and a one-file start-up against cat; the forward

@@ -9,6 +9,7 @@
 #include <set>
 #include <string_view>
 
+#include "app/section_exports.hpp"
 #include "core/text.hpp"
 
 namespace vc {
@@ -299,7 +300,8 @@ class Parser {
                     "the contoured section under a line of soundings",
                     "Draws the contoured resistivity section under a line of soundings into OUT "
                     "(.svg, .png or .pdf): the stations are the FILEs, one unit apart in the order "
-                    "given, or the rows file,position[,elevation] of --line LINE.csv, not both. "
+                    "given, or the rows of --line LINE.csv (file, and position or x,y or lon,lat, "
+                    "elevation if wanted), not both. "
                     "Each output is replaced whole, or all are left as they were; a FIFO or a "
                     "device is written into, and - is standard output (SVG for OUT), for one "
                     "of them. "
@@ -315,8 +317,27 @@ class Parser {
         formatter_->needed_options[section] = " -o OUT";
         section
             ->add_option("--geojson", line_.section.geojson,
-                         described("also write the contour lines as GeoJSON to G"))
+                         described("also write the contour lines in WGS 84 as GeoJSON to G "
+                                   "(needs map coordinates)"))
             ->option_text("G");
+        section
+            ->add_option("--map", line_.section.map,
+                         described("also write the stations and the line as GeoJSON to M "
+                                   "(needs map coordinates)"))
+            ->option_text("M");
+        section
+            ->add_option("--contours", line_.section.contours,
+                         described("also write every contour vertex as CSV to C: level, piece, "
+                                   "vertex, position, elevation, depth"))
+            ->option_text("C");
+        section
+            ->add_option("--grid", line_.section.grid,
+                         described("also write the section as a Surfer 6 ASCII grid to G.grd"))
+            ->option_text("G.grd");
+        section
+            ->add_option("--grid-size", grid_size_,
+                         described("the grid's columns and rows (default 200,100)"))
+            ->option_text("NX,NY");
         section
             ->add_option("--xyz", line_.section.xyz,
                          described("also write the panels' nodes as XYZ to X"))
@@ -325,6 +346,11 @@ class Parser {
             ->add_option("--line", line_.section.line,
                          described("the stations and their positions, instead of FILEs"))
             ->option_text("LINE.csv");
+        section
+            ->add_option("--crs", line_.section.crs,
+                         described("the CRS of the line file's x,y: EPSG:NNNN or any CRS that "
+                                   "PROJ reads"))
+            ->option_text("CRS");
         section->add_option("--depth-axis", depth_axis_, described("log (the default) or linear"))
             ->option_text("log|linear");
         section->add_flag("--apparent", line_.section.apparent,
@@ -413,7 +439,10 @@ class Parser {
         outputs_ = {{plot->get_option("-o"), "-o"},
                     {section->get_option("-o"), "-o"},
                     {section->get_option("--geojson"), "--geojson"},
-                    {section->get_option("--xyz"), "--xyz"}};
+                    {section->get_option("--xyz"), "--xyz"},
+                    {section->get_option("--map"), "--map"},
+                    {section->get_option("--contours"), "--contours"},
+                    {section->get_option("--grid"), "--grid"}};
     }
 
     ParseResult parse(const std::vector<std::string>& args) {
@@ -653,6 +682,13 @@ class Parser {
         } else if (format_ != "csv") {
             return "--format wants csv or json, not " + quoted_name(format_);
         }
+        if (const std::optional<GridSize> size = parse_grid_size(grid_size_)) {
+            line_.section.grid_columns = size->columns;
+            line_.section.grid_rows = size->rows;
+        } else {
+            return "--grid-size wants NX,NY, each from 2 to 32767 and 2^24 nodes at most, not " +
+                   quoted_name(grid_size_);
+        }
         if (depth_axis_ == "linear") {
             line_.section.linear_depth = true;
         } else if (depth_axis_ != "log") {
@@ -672,6 +708,7 @@ class Parser {
     std::string timeout_;
     std::string format_ = "csv";
     std::string depth_axis_ = "log";
+    std::string grid_size_ = "200,100";
     std::string plot_file_;
     std::vector<std::string> plot_files_;  // plot_file_, and those after "--"
     std::string invert_file_;

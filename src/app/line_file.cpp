@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/text.hpp"
@@ -31,10 +32,48 @@ void on_row(int, void* data) {
     r.row.clear();
 }
 
-bool number(const std::string& field, float& out) {
+template <class Number>
+bool number(const std::string& field, Number& out) {
     const char* end = field.data() + field.size();
     const auto [ptr, ec] = std::from_chars(field.data(), end, out);
     return ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+// The columns a header may name, and where each stands in it (or -1).
+struct Columns {
+    int file = -1, position = -1, elevation = -1, x = -1, y = -1, lon = -1, lat = -1;
+    int data = -1, ranges = -1;  // a station's field-data file and its ranges file
+};
+
+// The header's columns, or what is wrong with it.
+std::string read_header(const std::vector<std::string>& header, Columns& c) {
+    const std::pair<const char*, int*> known[] = {{"FILE", &c.file},
+                                                  {"POSITION", &c.position},
+                                                  {"ELEVATION", &c.elevation},
+                                                  {"X", &c.x},
+                                                  {"Y", &c.y},
+                                                  {"LON", &c.lon},
+                                                  {"LAT", &c.lat},
+                                                  {"DATA", &c.data},
+                                                  {"RANGES", &c.ranges}};
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string name = ascii_upper(header[i]);
+        int* column = nullptr;
+        for (const auto& [n, at] : known) {
+            if (name == n) column = at;
+        }
+        if (!column) return "the header names an unknown column '" + header[i] + "'";
+        if (*column >= 0) return "the header names the column '" + header[i] + "' twice";
+        *column = static_cast<int>(i);
+    }
+    if (c.file < 0) return "the header has no column file";
+    if ((c.x < 0) != (c.y < 0)) return "the header names one of x,y without the other";
+    if ((c.lon < 0) != (c.lat < 0)) return "the header names one of lon,lat without the other";
+    if (c.x >= 0 && c.lon >= 0) return "the header names both x,y and lon,lat; give one pair";
+    if (c.position < 0 && c.x < 0 && c.lon < 0) {
+        return "the header needs position, or the map coordinates x,y or lon,lat";
+    }
+    return {};
 }
 
 }  // namespace
@@ -66,56 +105,54 @@ LineFile parse_line_file(std::string_view bytes) {
     if (!parsed) return out;
 
     if (rows.rows.empty()) {
-        out.error = "empty; it needs the header file,position or file,position,elevation";
+        out.error = "empty; it needs a header such as file,position,elevation or file,x,y";
         return out;
     }
-    std::vector<std::string> header;
-    for (const std::string& f : rows.rows[0]) header.push_back(ascii_upper(f));
-    const auto data_column = std::find(header.begin(), header.end(), "DATA");
-    const std::size_t data_at = static_cast<std::size_t>(data_column - header.begin());
-    if (data_column != header.end()) header.erase(data_column);
-    // Found after the data column is taken out, as the rows are read.
-    const auto ranges_column = std::find(header.begin(), header.end(), "RANGES");
-    const std::size_t ranges_at = static_cast<std::size_t>(ranges_column - header.begin());
-    if (ranges_column != header.end()) header.erase(ranges_column);
-    const bool with_elevation = header == std::vector<std::string>{"FILE", "POSITION", "ELEVATION"};
-    if (!with_elevation && header != std::vector<std::string>{"FILE", "POSITION"}) {
-        out.error = "the header must be file,position or file,position,elevation";
-        return out;
-    }
+    Columns c;
+    out.error = read_header(rows.rows[0], c);
+    if (!out.error.empty()) return out;
+    out.positions = c.position >= 0;
+    out.coordinates = c.x >= 0     ? LineCoordinates::projected
+                      : c.lon >= 0 ? LineCoordinates::lon_lat
+                                   : LineCoordinates::none;
+    const std::size_t fields = rows.rows[0].size();
     for (std::size_t i = 1; i < rows.rows.size(); ++i) {
-        std::vector<std::string> row = rows.rows[i];
-        std::string data;
-        if (data_at < row.size() && row.size() == rows.rows[0].size()) {
-            data = std::move(row[data_at]);
-            row.erase(row.begin() + static_cast<std::ptrdiff_t>(data_at));
-        }
-        std::string ranges;
-        if (ranges_at < row.size() && rows.rows[i].size() == rows.rows[0].size()) {
-            ranges = std::move(row[ranges_at]);
-            row.erase(row.begin() + static_cast<std::ptrdiff_t>(ranges_at));
-        }
+        const std::vector<std::string>& row = rows.rows[i];
         const std::string where = "row " + std::to_string(i + 1) + ": ";
         LineEntry e;
-        if (rows.rows[i].size() != rows.rows[0].size()) {
-            out.error = where + "wants " + std::to_string(rows.rows[0].size()) + " fields, not " +
-                        std::to_string(rows.rows[i].size());
-        } else if (row[0].empty()) {
-            out.error = where + "the file name is empty";
-        } else if (row[0].find('\0') != std::string::npos) {
-            out.error = where + "the file name has a NUL byte";
-        } else if (!number(row[1], e.position)) {
-            out.error = where + "the position '" + row[1] + "' is not a number";
-        } else if (with_elevation && !number(row[2], e.elevation)) {
-            out.error = where + "the elevation '" + row[2] + "' is not a number";
-        }
-        if (!out.error.empty()) {
+        // The first of the row's faults, or nothing.
+        const auto fault = [&]() -> std::string {
+            if (row.size() != fields) {
+                return "wants " + std::to_string(fields) + " fields, not " +
+                       std::to_string(row.size());
+            }
+            const auto at = [&](int column) { return row[static_cast<std::size_t>(column)]; };
+            if (at(c.file).empty()) return "the file name is empty";
+            if (at(c.file).find('\0') != std::string::npos) return "the file name has a NUL byte";
+            if (c.position >= 0 && !number(at(c.position), e.position)) {
+                return "the position '" + at(c.position) + "' is not a number";
+            }
+            if (c.elevation >= 0 && !number(at(c.elevation), e.elevation)) {
+                return "the elevation '" + at(c.elevation) + "' is not a number";
+            }
+            if (c.x >= 0 && !number(at(c.x), e.x)) return "x '" + at(c.x) + "' is not a number";
+            if (c.x >= 0 && !number(at(c.y), e.y)) return "y '" + at(c.y) + "' is not a number";
+            if (c.lon >= 0 && !(number(at(c.lon), e.x) && std::fabs(e.x) <= 180)) {
+                return "the longitude '" + at(c.lon) + "' is not a number from -180 to 180";
+            }
+            if (c.lon >= 0 && !(number(at(c.lat), e.y) && std::fabs(e.y) <= 90)) {
+                return "the latitude '" + at(c.lat) + "' is not a number from -90 to 90";
+            }
+            e.file = at(c.file);
+            if (c.data >= 0) e.data = at(c.data);
+            if (c.ranges >= 0) e.ranges = at(c.ranges);
+            return {};
+        };
+        if (std::string f = fault(); !f.empty()) {
+            out.error = where + f;
             out.entries.clear();
             return out;
         }
-        e.file = row[0];
-        e.data = std::move(data);
-        e.ranges = std::move(ranges);
         out.entries.push_back(std::move(e));
     }
     return out;

@@ -1,6 +1,8 @@
-// The stations of a line, as a CSV file: the header "file,position" or
-// "file,position,elevation", then one row per sounding. A column "data",
-// anywhere, names each station's field-data file (or is empty); a column
+// The stations of a line, as a CSV file: a header naming its columns, then
+// one row per sounding. The columns are file, and position or map
+// coordinates or both (x,y in a CRS given apart, or lon,lat in WGS 84
+// degrees), and elevation if wanted, in any order and letter case. A column
+// "data" names each station's field-data file (or is empty); a column
 // "ranges" likewise its ranges file of invert --ranges.
 #pragma once
 
@@ -12,15 +14,20 @@
 namespace vc {
 
 struct LineEntry {
-    std::string file;  // as written, relative to the line file's directory
-    float position = 0.0f;
+    std::string file;       // as written, relative to the line file's directory
+    float position = 0.0f;  // 0 when the file has no position column
     float elevation = 0.0f;
+    double x = 0.0, y = 0.0;  // x,y or lon,lat, as LineFile::coordinates says
     std::string data;    // the field-data file as written, or empty
     std::string ranges;  // invert's ranges file as written (a column "ranges"), or empty
 };
 
+enum class LineCoordinates { none, projected, lon_lat };
+
 struct LineFile {
     std::vector<LineEntry> entries;
+    bool positions = true;  // whether the rows give positions
+    LineCoordinates coordinates = LineCoordinates::none;
     std::string error;  // what is wrong with the file, naming its row; empty when it is good
 };
 

@@ -1,9 +1,7 @@
 #include "app/section_command.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "app/batch.hpp"
@@ -12,6 +10,8 @@
 #include "app/line_file.hpp"
 #include "app/pseudo_section.hpp"
 #include "app/ranges_file.hpp"
+#include "app/map_coordinates.hpp"
+#include "app/section_exports.hpp"
 #include "core/cp437.hpp"
 #include "core/text.hpp"
 #include "host/output_files.hpp"
@@ -31,50 +31,6 @@ struct Wanted {
     std::string data;    // the station's field data, or empty
     std::string ranges;  // its ranges file of invert --ranges, or empty
 };
-
-// A value as the shortest decimal text that reads back to it: the float's
-// when it is one, else the double's.
-std::string number_text(long double v) {
-    char buf[64];
-    const double d = static_cast<double>(v);
-    const float f = static_cast<float>(d);
-    const auto r = static_cast<double>(f) == d ? std::to_chars(buf, buf + sizeof buf, f)
-                                               : std::to_chars(buf, buf + sizeof buf, d);
-    return std::string(buf, r.ptr);
-}
-
-double json_number(long double v) {
-    return std::stod(number_text(v));
-}
-
-std::string geojson_text(const std::vector<Station>& stations,
-                         const std::vector<SectionLine>& lines, const ContourLevels& levels) {
-    nlohmann::json features = nlohmann::json::array();
-    for (int k = 1; k <= levels.count; ++k) {
-        nlohmann::json parts = nlohmann::json::array();
-        for (const SectionLine& line : lines) {
-            if (line.value != levels.value[k]) continue;
-            nlohmann::json coords = nlohmann::json::array();
-            for (const SectionPoint& p : line.points) {
-                coords.push_back({json_number(p.position),
-                                  json_number(elevation_at(stations, p.position) - p.depth)});
-            }
-            parts.push_back(std::move(coords));
-        }
-        if (parts.empty()) continue;
-        nlohmann::json geometry;
-        if (parts.size() == 1) {
-            geometry = {{"type", "LineString"}, {"coordinates", std::move(parts[0])}};
-        } else {
-            geometry = {{"type", "MultiLineString"}, {"coordinates", std::move(parts)}};
-        }
-        features.push_back({{"type", "Feature"},
-                            {"geometry", std::move(geometry)},
-                            {"properties", {{"value", json_number(levels.value[k])}}}});
-    }
-    const nlohmann::json doc = {{"type", "FeatureCollection"}, {"features", std::move(features)}};
-    return doc.dump() + "\n";
-}
 
 std::string xyz_text(const std::vector<Station>& stations, const SectionGrid& grid) {
     std::string out;
@@ -155,6 +111,12 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     std::vector<Named> output_names = {{"-o", options.output}};
     if (!options.geojson.empty()) output_names.push_back({"--geojson", options.geojson});
     if (!options.xyz.empty()) output_names.push_back({"--xyz", options.xyz});
+    if (!options.map.empty()) output_names.push_back({"--map", options.map});
+    if (!options.contours.empty()) output_names.push_back({"--contours", options.contours});
+    if (!options.grid.empty()) output_names.push_back({"--grid", options.grid});
+    if (!options.crs.empty() && options.line.empty()) {
+        return usage_error(err, "--crs names the CRS of a line file's x,y; give --line LINE.csv");
+    }
     std::vector<Named> inputs;
     for (const std::string& f : options.files) inputs.push_back({"the sounding", f});
     if (!options.line.empty()) inputs.push_back({"--line", options.line});
@@ -168,13 +130,22 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     }
 
     std::vector<Wanted> wanted;
+    MapTrace trace;  // the line on the map, when its file gives map coordinates
     if (!options.line.empty()) {
-        const LineFile line = read_line_file(options.line);
-        if (!line.error.empty()) {
-            std::fprintf(err, "vescontour: %s: %s\n", shown_name(options.line).c_str(),
-                         shown_text(line.error).c_str());
+        LineFile line = read_line_file(options.line);
+        Placed placed;
+        if (line.error.empty()) placed = place_on_map(line, options.crs);
+        if (placed.status == 2) return usage_error(err, placed.error);
+        if (placed.status == 3) {
+            std::fprintf(err, "vescontour: section: %s\n", shown_text(placed.error).c_str());
             return 1;
         }
+        if (!line.error.empty() || placed.status != 0) {
+            std::fprintf(err, "vescontour: %s: %s\n", shown_name(options.line).c_str(),
+                         shown_text(line.error.empty() ? placed.error : line.error).c_str());
+            return 1;
+        }
+        trace = std::move(placed.trace);
         const fs::path dir = fs::path(options.line).parent_path();
         inputs.clear();
         for (const LineEntry& e : line.entries) {
@@ -190,6 +161,13 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             wanted.push_back(
                 {options.files[i], stem(options.files[i]), static_cast<float>(i), 0, {}, {}});
         }
+    }
+
+    if (trace.empty() && (!options.geojson.empty() || !options.map.empty())) {
+        return usage_error(err, std::string(options.geojson.empty() ? "--map" : "--geojson") +
+                                    " needs map coordinates, x,y with --crs or lon,lat, in "
+                                    "--line LINE.csv; --contours writes the contour lines in "
+                                    "the section's own positions and elevations");
     }
 
     ContourLevels levels;
@@ -301,9 +279,24 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                                draw->section(stations, grid, lines, levels, style, *format, sink);
                            })});
         if (!options.geojson.empty()) {
-            outputs.push_back({options.geojson, geojson_text(stations, lines, levels)});
+            outputs.push_back({options.geojson, contours_geojson(stations, lines, levels, trace)});
         }
         if (!options.xyz.empty()) outputs.push_back({options.xyz, xyz_text(stations, grid)});
+        if (!options.map.empty()) {
+            std::vector<MapStation> on_map;
+            // The misfit joins them once field data come with the line.
+            for (const Station& s : stations)
+                on_map.push_back({s.name, s.position, s.elevation, {}});
+            outputs.push_back({options.map, map_geojson(on_map, trace, stem(options.line))});
+        }
+        if (!options.contours.empty()) {
+            outputs.push_back({options.contours, contours_csv(stations, lines, levels)});
+        }
+        if (!options.grid.empty()) {
+            outputs.push_back(
+                {options.grid, surfer_grid(stations, grid, options.linear_depth,
+                                           {options.grid_columns, options.grid_rows})});
+        }
     } catch (const std::runtime_error& e) {
         std::fprintf(err, "vescontour: cannot draw %s: %s\n", shown_name(options.output).c_str(),
                      shown_text(e.what()).c_str());

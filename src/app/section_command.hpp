@@ -10,10 +10,15 @@ namespace vc {
 
 struct SectionOptions {
     std::vector<std::string> files;  // soundings one unit apart, in order (without line)
-    std::string line;                // LINE.csv: file,position[,elevation]; or empty
+    std::string line;                // LINE.csv: the stations' rows, or empty
     std::string output;              // OUT.svg, OUT.png or OUT.pdf
     std::string geojson;             // contour lines as GeoJSON, or empty
     std::string xyz;                 // grid nodes as XYZ, or empty
+    std::string crs;                 // the CRS of the line file's x,y, or empty
+    std::string map;                 // stations and line as GeoJSON, or empty
+    std::string contours;            // contour vertices as CSV, or empty
+    std::string grid;                // the section as a Surfer 6 ASCII grid, or empty
+    int grid_columns = 200, grid_rows = 100;
     bool linear_depth = false;       // --depth-axis linear (log by default)
     bool apparent = false;           // the apparent-resistivity pseudo-section
 };

@@ -98,6 +98,19 @@ TEST(CommandLine, CommandsAndTheirOptions) {
     EXPECT_EQ(r.line.section.line, "line4.csv");
     EXPECT_TRUE(r.line.section.files.empty());
     EXPECT_FALSE(r.line.section.linear_depth);
+    EXPECT_EQ(r.line.section.grid_columns, 200);
+    EXPECT_EQ(r.line.section.grid_rows, 100);
+
+    r = parse_command_line({"section", "--line", "l.csv", "--crs", "EPSG:32633", "-o", "x.svg",
+                            "--map", "m.geojson", "--contours", "c.csv", "--grid", "g.grd",
+                            "--grid-size", "2,32767"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.line.section.crs, "EPSG:32633");
+    EXPECT_EQ(r.line.section.map, "m.geojson");
+    EXPECT_EQ(r.line.section.contours, "c.csv");
+    EXPECT_EQ(r.line.section.grid, "g.grd");
+    EXPECT_EQ(r.line.section.grid_columns, 2);
+    EXPECT_EQ(r.line.section.grid_rows, 32767);
 }
 
 // The help of the program names every command; a command's help is its own
@@ -131,7 +144,8 @@ TEST(CommandLine, HelpOfTheProgramAndOfEachCommand) {
               std::string::npos);
     const std::string section = parse_command_line({"section", "-h"}).help;
     for (const char* word :
-         {"--geojson G", "--xyz X", "--line LINE.csv", "--depth-axis log|linear"}) {
+         {"--geojson G", "--xyz X", "--line LINE.csv", "--depth-axis log|linear", "--crs CRS",
+          "--map M", "--contours C", "--grid G.grd", "--grid-size NX,NY"}) {
         EXPECT_NE(section.find(word), std::string::npos) << word;
     }
     // Every line fits a terminal of 80 columns.
@@ -231,12 +245,30 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
         {{"plot", "a.lyr", "-o", "x.svg", "--data", "f.csv", "--mn2", "1"},
          "--mn2 is for curves without field data",
          "vescontour plot"},
+        {{"section", "a.lyr", "-o", "x.svg", "--grid-size", "200"},
+         "--grid-size wants NX,NY, each from 2 to 32767 and 2^24 nodes at most, not '200'",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--grid-size", "1,100"},
+         "not '1,100'",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--grid-size", "32768,2"},
+         "not '32768,2'",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--grid-size", "5000,5000"},
+         "not '5000,5000'",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--grid-size", "20,10x"},
+         "not '20,10x'",
+         "vescontour section"},
         // An output without a name is no output left out.
         {{"section", "a.lyr", "-o", "x.svg", "--xyz", ""},
          "--xyz needs a file name, not ''",
          "vescontour section"},
         {{"section", "a.lyr", "-o", "x.svg", "--geojson", ""},
          "--geojson needs a file name, not ''",
+         "vescontour section"},
+        {{"section", "a.lyr", "-o", "x.svg", "--grid", ""},
+         "--grid needs a file name, not ''",
          "vescontour section"},
         {{"section", "a.lyr", "-o", ""}, "-o needs a file name, not ''", "vescontour section"},
         {{"plot", "a.lyr", "--output", ""}, "-o needs a file name, not ''", "vescontour plot"},

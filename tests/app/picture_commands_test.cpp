@@ -17,6 +17,7 @@
 
 #include "app/draw_module.hpp"
 #include "app/line_file.hpp"
+#include "app/map_coordinates.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
 #include "core/sounding.hpp"
@@ -107,63 +108,6 @@ SectionOptions line(std::string csv, std::string output) {
     return o;
 }
 
-// The example line: every pick of every station is a vertex of its level's
-// line in the GeoJSON, at [position, elevation - depth], the pick's own float.
-TEST_F(Pictures, ExampleLinePicksLieOnTheirLevelsLinesInTheGeoJson) {
-    SectionOptions o = line(kExamples + "/line4.csv", out("line4.svg"));
-    o.geojson = out("line4.geojson");
-    EXPECT_EQ(run_section(o, err_), 0);
-    EXPECT_EQ(err(), "");
-    const nlohmann::json doc = nlohmann::json::parse(read_file(o.geojson));
-    ASSERT_EQ(doc["type"], "FeatureCollection");
-    EXPECT_FALSE(doc.contains("crs"));
-    // value -> every line of it, as lists of [position, y]
-    std::map<float, std::vector<nlohmann::json>> by_value;
-    for (const auto& f : doc["features"]) {
-        ASSERT_EQ(f["type"], "Feature");
-        const auto& g = f["geometry"];
-        const float value = f["properties"]["value"].get<float>();
-        EXPECT_EQ(by_value.count(value), 0u) << "one feature per level";
-        if (g["type"] == "LineString") {
-            by_value[value].push_back(g["coordinates"]);
-        } else {
-            ASSERT_EQ(g["type"], "MultiLineString");
-            for (const auto& part : g["coordinates"]) by_value[value].push_back(part);
-        }
-    }
-    ContourLevels levels;
-    load_contour_levels(levels);
-    for (const auto& [value, parts] : by_value) {
-        const auto end = levels.value.begin() + levels.count + 1;
-        EXPECT_NE(std::find(levels.value.begin() + 1, end, value), end) << value;
-    }
-    std::size_t checked = 0;
-    for (int n = 1; n <= 10; ++n) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%s/drive_c/LINE4/L4S%02d.LYR", kExamples.c_str(), n);
-        const Sounding s = sounding_of(name);
-        const double position = 50.0 * n;
-        for (int p = 1; p <= s.picks.count; ++p) {
-            const Pick pick = s.picks.pick(p);
-            // As the GeoJSON writes a float: its shortest decimal.
-            char text[32];
-            const double depth = std::strtod(
-                std::string(text, std::to_chars(text, text + sizeof text, pick.depth).ptr).c_str(),
-                nullptr);
-            bool found = false;
-            for (const auto& part : by_value[pick.value]) {
-                for (const auto& xy : part) {
-                    found =
-                        found || (xy[0].get<double>() == position && -xy[1].get<double>() == depth);
-                }
-            }
-            EXPECT_TRUE(found) << name << ": " << pick.value << " at " << pick.depth;
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 200u);
-}
-
 using Nodes = std::set<std::tuple<float, float, float>>;
 
 // The nodes of an XYZ file; every line holds three numbers and nothing else.
@@ -180,6 +124,241 @@ Nodes xyz_nodes(const std::string& text, std::set<float>* positions = nullptr) {
         if (positions) positions->insert(x);
     }
     return nodes;
+}
+
+// The rows of a CSV file that section writes: CR LF line ends, no field
+// quoted (none holds a comma).
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << "a line without CR LF";
+        if (end == std::string::npos) break;
+        std::vector<std::string> row;
+        std::istringstream fields(text.substr(at, end - at));
+        for (std::string f; std::getline(fields, f, ',');) row.push_back(f);
+        rows.push_back(std::move(row));
+        at = end + 2;
+    }
+    return rows;
+}
+
+// The example line: every pick of every station lies on its level's line in
+// the contours CSV, at its station's position and depth (within a relative
+// 1e-6), the elevation elevation - depth; the pieces of a level and the
+// vertices of a piece are numbered from 1 on.
+TEST_F(Pictures, ExampleLinePicksLieOnTheirLevelsLinesInTheContours) {
+    SectionOptions o = line(kExamples + "/line4.csv", out("line4.svg"));
+    o.contours = out("line4.csv");
+    EXPECT_EQ(run_section(o, err_), 0);
+    EXPECT_EQ(err(), "");
+    const auto rows = csv_rows(read_file(o.contours));
+    ASSERT_GT(rows.size(), 1u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"level", "piece", "vertex", "position",
+                                                 "elevation", "depth"}));
+    ContourLevels levels;
+    load_contour_levels(levels);
+    const auto levels_end = levels.value.begin() + levels.count + 1;
+    // level -> its vertices as (position, depth)
+    std::map<float, std::vector<std::pair<double, double>>> by_value;
+    std::string last_level, last_piece;
+    int piece = 0, vertex = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        ASSERT_EQ(r.size(), 6u) << i;
+        const float value = std::stof(r[0]);
+        EXPECT_NE(std::find(levels.value.begin() + 1, levels_end, value), levels_end) << r[0];
+        if (r[0] != last_level) piece = 0, last_piece.clear();
+        if (r[1] != last_piece) ++piece, vertex = 0;
+        EXPECT_EQ(r[1], std::to_string(piece)) << i;
+        EXPECT_EQ(r[2], std::to_string(++vertex)) << i;
+        last_level = r[0], last_piece = r[1];
+        EXPECT_EQ(std::stod(r[4]), -std::stod(r[5])) << i;  // the line lies at elevation 0
+        by_value[value].push_back({std::stod(r[3]), std::stod(r[5])});
+    }
+    std::size_t checked = 0;
+    for (int n = 1; n <= 10; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/drive_c/LINE4/L4S%02d.LYR", kExamples.c_str(), n);
+        const Sounding s = sounding_of(name);
+        const double position = 50.0 * n;
+        for (int p = 1; p <= s.picks.count; ++p) {
+            const Pick pick = s.picks.pick(p);
+            bool found = false;
+            for (const auto& [x, depth] : by_value[pick.value]) {
+                found =
+                    found || (x == position && std::fabs(depth - pick.depth) <= 1e-6 * pick.depth);
+            }
+            EXPECT_TRUE(found) << name << ": " << pick.value << " at " << pick.depth;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200u);
+}
+
+// A line file of map coordinates: positions are distances along the line,
+// the contour lines are GeoJSON as RFC 7946 has it (WGS 84, no crs member,
+// [longitude, latitude, elevation - depth]), and the plan view holds every
+// station and the line. (tests/app/map_outputs.py checks the coordinates
+// against pyproj.)
+TEST_F(Pictures, MapCoordinatesGivePositionsAlongTheLineAndGeoJson) {
+    SectionOptions o = line(kExamples + "/line4_utm.csv", out("utm.svg"));
+    o.crs = "EPSG:32633";
+    o.geojson = out("utm.geojson");
+    o.map = out("stations.geojson");
+    o.xyz = out("utm.xyz");
+    EXPECT_EQ(run_section(o, err_), 0);
+    EXPECT_EQ(err(), "");
+
+    // The rows' points and their distances along the line.
+    std::vector<std::pair<double, double>> points;
+    std::istringstream rows(read_file(kExamples + "/line4_utm.csv"));
+    for (std::string row; std::getline(rows, row);) {
+        std::istringstream fields(row);
+        std::string file, x, y;
+        std::getline(fields, file, ',');
+        std::getline(fields, x, ',');
+        std::getline(fields, y, ',');
+        if (file != "file") points.push_back({std::stod(x), std::stod(y)});
+    }
+    ASSERT_EQ(points.size(), 10u);
+    std::vector<float> positions;
+    double along = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) {
+            along += std::hypot(points[i].first - points[i - 1].first,
+                                points[i].second - points[i - 1].second);
+        }
+        positions.push_back(static_cast<float>(along));
+    }
+    std::set<float> xs;
+    xyz_nodes(read_file(o.xyz), &xs);
+    for (const float p : positions) EXPECT_EQ(xs.count(p), 1u) << p;
+
+    const nlohmann::json map = nlohmann::json::parse(read_file(o.map));
+    ASSERT_EQ(map["type"], "FeatureCollection");
+    const auto& features = map["features"];
+    ASSERT_EQ(features.size(), 11u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const auto& f = features[i];
+        EXPECT_EQ(f["geometry"]["type"], "Point");
+        char name[8];
+        std::snprintf(name, sizeof name, "L4S%02zu", i + 1);
+        EXPECT_EQ(f["properties"]["name"], name);
+        EXPECT_EQ(f["properties"]["position"].get<float>(), positions[i]);
+        EXPECT_FALSE(f["properties"].contains("misfit"));
+        // Somewhere in Lower Austria, zone 33 north.
+        EXPECT_NEAR(f["geometry"]["coordinates"][0].get<double>(), 15.17, 0.02);
+        EXPECT_NEAR(f["geometry"]["coordinates"][1].get<double>(), 48.31, 0.02);
+        EXPECT_EQ(f["geometry"]["coordinates"], features[10]["geometry"]["coordinates"][i]);
+    }
+    EXPECT_EQ(features[10]["geometry"]["type"], "LineString");
+    EXPECT_EQ(features[10]["properties"]["name"], "line4_utm");
+
+    const nlohmann::json doc = nlohmann::json::parse(read_file(o.geojson));
+    ASSERT_EQ(doc["type"], "FeatureCollection");
+    EXPECT_FALSE(doc.contains("crs"));
+    std::set<float> values;
+    for (const auto& f : doc["features"]) {
+        EXPECT_TRUE(values.insert(f["properties"]["value"].get<float>()).second)
+            << "one feature per level";
+        const auto& g = f["geometry"];
+        const auto parts = g["type"] == "LineString" ? nlohmann::json::array({g["coordinates"]})
+                                                     : g["coordinates"];
+        EXPECT_TRUE(g["type"] == "LineString" || g["type"] == "MultiLineString");
+        for (const auto& part : parts) {
+            for (const auto& v : part) {
+                ASSERT_EQ(v.size(), 3u);
+                EXPECT_NEAR(v[0].get<double>(), 15.17, 0.02);
+                EXPECT_LT(v[2].get<double>(), 102.4);  // below the highest ground
+            }
+        }
+    }
+    EXPECT_GT(values.size(), 10u);
+}
+
+// Longitude and latitude are WGS 84 degrees, and positions geodesic metres
+// along them: on the equator one degree is the ellipsoid's radius times
+// pi / 180.
+TEST_F(Pictures, LongitudeAndLatitudeStandGeodesicMetresApart) {
+    file("a.lyr", kGood);
+    file("b.lyr", kOther);
+    const std::string csv = file("line.csv", "file,lon,lat\na.lyr,0,0\nb.lyr,1,0\n");
+    SectionOptions o = line(csv, out("s.svg"));
+    o.xyz = out("s.xyz");
+    o.map = out("m.geojson");
+    EXPECT_EQ(run_section(o, err_), 0);
+    EXPECT_EQ(err(), "");
+    std::set<float> xs;
+    xyz_nodes(read_file(o.xyz), &xs);
+    EXPECT_EQ(*xs.rbegin(), static_cast<float>(6378137 * 3.14159265358979323846 / 180));
+    const nlohmann::json map = nlohmann::json::parse(read_file(o.map));
+    EXPECT_EQ(map["features"][1]["geometry"]["coordinates"], nlohmann::json::array({1, 0}));
+}
+
+// What the map needs, and a CRS that PROJ cannot read or that is not a
+// projected one: a usage error naming it, before anything is read or written.
+TEST_F(Pictures, MapOptionsWithoutTheirCoordinatesAreUsageErrors) {
+    const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
+    const std::string plain = file("plain.csv", "file,position\na.lyr,1\nb.lyr,2\n");
+    const std::string xy = file("xy.csv", "file,x,y\na.lyr,500000,5000000\nb.lyr,500100,5000000\n");
+    const std::string lonlat = file("ll.csv", "file,lon,lat\na.lyr,15,48\nb.lyr,15.001,48\n");
+    struct Case {
+        SectionOptions options;
+        std::string message;  // after "vescontour: section: "
+    };
+    const std::string needs =
+        " needs map coordinates, x,y with --crs or lon,lat, in --line LINE.csv; --contours "
+        "writes the contour lines in the section's own positions and elevations";
+    std::vector<Case> cases = {
+        {files({a, b}, out("s.svg")), "--geojson" + needs},
+        {line(plain, out("s.svg")), "--geojson" + needs},
+        {line(plain, out("s.svg")), "--map" + needs},
+        {files({a, b}, out("s.svg")),
+         "--crs names the CRS of a line file's x,y; give --line "
+         "LINE.csv"},
+        {line(plain, out("s.svg")), "--crs names the CRS of x,y, and the line has none"},
+        {line(xy, out("s.svg")), "the line's x,y need --crs naming their CRS"},
+        {line(lonlat, out("s.svg")), "--crs names the CRS of x,y; lon,lat are WGS 84"},
+        {line(xy, out("s.svg")), "--crs 'EPSG:99999': crs not found"},
+        {line(xy, out("s.svg")), "--crs 'no such thing': "},
+        {line(xy, out("s.svg")),
+         "--crs 'EPSG:4326': it is a geographic CRS; give degrees as the columns lon,lat (WGS "
+         "84) instead of x,y"},
+        {line(xy, out("s.svg")), "--crs 'EPSG:4978': it is not a projected CRS"},
+    };
+    cases[0].options.geojson = out("s.geojson");
+    cases[1].options.geojson = out("s.geojson");
+    cases[2].options.map = out("s.geojson");
+    cases[3].options.crs = "EPSG:32633";
+    cases[4].options.crs = "EPSG:32633";
+    cases[6].options.crs = "EPSG:32633";
+    cases[7].options.crs = "EPSG:99999";
+    cases[8].options.crs = "no such thing";
+    cases[9].options.crs = "EPSG:4326";
+    cases[10].options.crs = "EPSG:4978";
+    for (Case& c : cases) {
+        c.options.contours = out("s.csv");
+        const std::set<std::string> before = listing();
+        EXPECT_EQ(run_section(c.options, err_), 2) << c.message;
+        const std::string e = err();
+        const std::string want = "vescontour: section: " + c.message;
+        EXPECT_EQ(e.substr(0, want.size()), want);
+        EXPECT_NE(e.find("\nTry 'vescontour section --help' for more information.\n"),
+                  std::string::npos)
+            << e;
+        EXPECT_EQ(listing(), before);
+    }
+    // A compound CRS with a projected part, a PROJ string without +type=crs,
+    // and one bound to WGS 84 by +towgs84 serve.
+    for (const char* crs : {"EPSG:32633+5773", "+proj=utm +zone=33 +datum=WGS84 +units=m",
+                            "+proj=utm +zone=33 +ellps=intl +towgs84=-87,-98,-121 +units=m"}) {
+        SectionOptions o = line(xy, out("s.svg"));
+        o.crs = crs;
+        o.geojson = out("s.geojson");
+        EXPECT_EQ(run_section(o, err_), 0) << crs;
+        EXPECT_EQ(err(), "");
+    }
 }
 
 // The XYZ grid holds every station's profile points exactly, at
@@ -218,6 +397,81 @@ TEST_F(Pictures, XyzHoldsEveryProfilePointAtElevationMinusDepth) {
     }
 }
 
+// The grid as Surfer 6 ASCII: its header, then rows from the lowest y up. A
+// node holds log10 of resistivity, within the range of the profiles, where
+// there is ground above it and a profile point at or below it; elsewhere the
+// blank 1.70141e38.
+TEST_F(Pictures, TheGridIsSurferSixBlankAboveTheGroundAndBelowTheProfiles) {
+    const std::string good = file("good.lyr", kGood), other = file("other.lyr", kOther);
+    const std::string csv =
+        file("line.csv", "file,position,elevation\ngood.lyr,0,10\nother.lyr,100,0\n");
+    const Sounding sg = sounding_of(good), so = sounding_of(other);
+    float low = 1e30f, high = 0;
+    for (const Sounding* s : {&sg, &so}) {
+        for (int j = 1; j <= s->profile.count; ++j) {
+            low = std::min(low, s->profile.resistivity(j));
+            high = std::max(high, s->profile.resistivity(j));
+        }
+    }
+    const long double deep_g = sg.profile.depth(sg.profile.count);
+    const long double deep_o = so.profile.depth(so.profile.count);
+    for (const bool linear : {true, false}) {
+        SectionOptions o = line(csv, out("s.svg"));
+        o.grid = out("s.grd");
+        o.linear_depth = linear;
+        o.grid_columns = 11;
+        o.grid_rows = 7;
+        EXPECT_EQ(run_section(o, err_), 0);
+        EXPECT_EQ(err(), "");
+        std::istringstream in(read_file(o.grid));
+        std::string tag;
+        int nx = 0, ny = 0;
+        double x0, x1, y0, y1, z0, z1;
+        in >> tag >> nx >> ny >> x0 >> x1 >> y0 >> y1 >> z0 >> z1;
+        EXPECT_EQ(tag, "DSAA");
+        EXPECT_EQ(std::make_tuple(nx, ny, x0, x1), std::make_tuple(11, 7, 0.0, 100.0));
+        // Elevation from the deepest point up to the highest ground, or log10 of
+        // the depth below the highest ground from the shallowest point down.
+        const long double shallow =
+            std::min<long double>(sg.profile.depth(1), 10 + so.profile.depth(1));
+        if (linear) {
+            EXPECT_EQ(y0, static_cast<double>(std::min(10 - deep_g, -deep_o)));
+            EXPECT_EQ(y1, 10.0);
+        } else {
+            EXPECT_EQ(y0, static_cast<double>(std::log10(shallow)));
+            EXPECT_EQ(y1, static_cast<double>(std::log10(std::max(deep_g, 10 + deep_o))));
+        }
+        double seen_low = 1e300, seen_high = -1e300;
+        int blanks = 0;
+        for (int r = 0; r < ny; ++r) {
+            for (int c = 0; c < nx; ++c) {
+                std::string node;
+                ASSERT_TRUE(in >> node) << r << " " << c;
+                const double x = 10.0 * c, row = y0 + (y1 - y0) * r / (ny - 1);
+                const double y = linear ? row : 10 - std::pow(10.0, row);
+                const double depth = (10 - x / 10) - y;
+                const double bottom = static_cast<double>(deep_g + (deep_o - deep_g) * x / 100);
+                // Nodes on the edges are left to the rounding.
+                if (std::fabs(depth) < 1e-9 || std::fabs(depth - bottom) < 1e-9) continue;
+                if (depth < 0 || depth > bottom) {
+                    EXPECT_EQ(node, "1.70141e38") << r << " " << c;
+                    ++blanks;
+                    continue;
+                }
+                const double v = std::stod(node);
+                EXPECT_GE(v, std::log10(low) - 1e-12) << r << " " << c;
+                EXPECT_LE(v, std::log10(high) + 1e-12) << r << " " << c;
+                seen_low = std::min(seen_low, v), seen_high = std::max(seen_high, v);
+            }
+        }
+        std::string rest;
+        EXPECT_FALSE(in >> rest) << rest;
+        EXPECT_GT(blanks, 3);
+        EXPECT_LE(z0, seen_low);
+        EXPECT_GE(z1, seen_high);
+    }
+}
+
 // Without a line the files stand one unit apart in the order given, at
 // elevation 0; a file left out keeps its place empty.
 TEST_F(Pictures, FilesStandOneUnitApartAndAFailureIsNamedAndLeftOut) {
@@ -243,7 +497,7 @@ TEST_F(Pictures, AProfileWhoseDepthsDoNotIncreaseIsLeftOutWithAWarning) {
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
     EXPECT_FALSE(profile_depths_increase(sounding_of(falling).profile));
     SectionOptions o = files({a, falling, b}, out("s.svg"));
-    o.geojson = out("s.geojson");
+    o.contours = out("s.csv");
     EXPECT_EQ(run_section(o, err_), 1);
     // The reader's note, as report gives it, then why the sounding is left out.
     EXPECT_EQ(err(), falling +
@@ -254,7 +508,8 @@ TEST_F(Pictures, AProfileWhoseDepthsDoNotIncreaseIsLeftOutWithAWarning) {
                          ": warning: the profile's depths do not increase; left out of the "
                          "section\n");
     EXPECT_TRUE(fs::exists(o.output));
-    EXPECT_EQ(nlohmann::json::parse(read_file(o.geojson))["type"], "FeatureCollection");
+    EXPECT_EQ(read_file(o.contours).substr(0, 45),
+              "level,piece,vertex,position,elevation,depth\r\n");
 }
 
 // Depths in another unit are drawn as they are, with a warning; the same
@@ -285,7 +540,8 @@ TEST_F(Pictures, FewerThanTwoUsableSoundingsWriteNothing) {
     };
     for (const Case& c : cases) {
         SectionOptions o = files(c.files, out("s.png"));
-        o.geojson = out("s.geojson");
+        o.contours = out("s.csv");
+        o.grid = out("s.grd");
         o.xyz = out("s.xyz");
         const std::set<std::string> before = listing();
         EXPECT_EQ(run_section(o, err_), 1);
@@ -304,8 +560,23 @@ TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
         const char* message;  // after "vescontour: LINE: "
     };
     const Case cases[] = {
-        {"", "empty; it needs the header file,position or file,position,elevation"},
-        {"name,x\na.lyr,1\n", "the header must be file,position or file,position,elevation"},
+        {"", "empty; it needs a header such as file,position,elevation or file,x,y"},
+        {"name,x\na.lyr,1\n", "the header names an unknown column 'name'"},
+        {"file,position,File\na.lyr,1,b\n", "the header names the column 'File' twice"},
+        {"position,elevation\n1,2\n", "the header has no column file"},
+        {"file,x,position\na.lyr,1,2\n", "the header names one of x,y without the other"},
+        {"file,lat\na.lyr,1\n", "the header names one of lon,lat without the other"},
+        {"file,x,y,lon,lat\na.lyr,1,2,3,4\n",
+         "the header names both x,y and lon,lat; give one pair"},
+        {"file,elevation\na.lyr,1\n",
+         "the header needs position, or the map coordinates x,y or lon,lat"},
+        {"file,lon,lat\na.lyr,180.5,0\n",
+         "row 2: the longitude '180.5' is not a number from -180 to 180"},
+        {"file,lon,lat\na.lyr,10,-90.01\n",
+         "row 2: the latitude '-90.01' is not a number from -90 to 90"},
+        {"file,lon,lat\na.lyr,10,inf\n",
+         "row 2: the latitude 'inf' is not a number from -90 to 90"},
+        {"y,x,file\n1,2,a.lyr\n5,east,b.lyr\n", "row 3: x 'east' is not a number"},
         {"file,position\na.lyr\nb.lyr,2\n", "row 2: wants 2 fields, not 1"},
         {"file,position,elevation\na.lyr,1,2\nb.lyr,2\n", "row 3: wants 3 fields, not 2"},
         {"file,position\na.lyr,fifty\nb.lyr,2\n", "row 2: the position 'fifty' is not a number"},
@@ -417,6 +688,10 @@ TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
     of_line.geojson = b;
     dotted.geojson = out("x.xyz");
     dotted.xyz = twisted;
+    SectionOptions grid = files({a, b}, out("s.svg")), map = line(csv, out("s.svg"));
+    grid.contours = out("g");
+    grid.grid = out("g");
+    map.map = csv;
     fs::create_directories(dir_ / "sub");
     const Case cases[] = {
         {geo, "-o '" + out("d.svg") + "' and --geojson '" + out("d.svg") + "' are the same file"},
@@ -428,6 +703,8 @@ TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
         {of_line,
          "--geojson '" + b + "' would overwrite the sounding '" + out("sub/../b.lyr") + "'"},
         {dotted, "--geojson '" + out("x.xyz") + "' and --xyz '" + twisted + "' are the same file"},
+        {grid, "--contours '" + out("g") + "' and --grid '" + out("g") + "' are the same file"},
+        {map, "--map '" + csv + "' would overwrite --line '" + csv + "'"},
     };
     for (const Case& c : cases) {
         const std::set<std::string> before = listing();
@@ -594,7 +871,7 @@ TEST_F(Pictures, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
 // outputs is written: the old ones stay and no temporary is left.
 TEST_F(Pictures, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
-    const std::string old_picture = file("s.svg", "old"), old_json = file("s.geojson", "old");
+    const std::string old_picture = file("s.svg", "old"), old_csv = file("s.csv", "old");
     fs::create_directories(dir_ / "taken.svg");
     fs::create_directories(dir_ / "taken.xyz");
     struct Case {
@@ -605,12 +882,12 @@ TEST_F(Pictures, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
         {out("no/such/dir/s.svg"), out("s.xyz"), out("no/such/dir/s.svg"),
          "No such file or directory"},
         {out("taken.svg"), out("s.xyz"), out("taken.svg"), "Is a directory"},
-        // The last output in the way: the picture and the GeoJSON stay old too.
+        // The last output in the way: the picture and the contours stay old too.
         {old_picture, out("taken.xyz"), out("taken.xyz"), "Is a directory"},
     };
     for (const Case& c : cases) {
         SectionOptions o = files({a, b}, c.output);
-        o.geojson = old_json;
+        o.contours = old_csv;
         o.xyz = c.xyz;
         const std::set<std::string> before = listing();
         EXPECT_EQ(run_section(o, err_), 1);
@@ -618,7 +895,7 @@ TEST_F(Pictures, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
                              "; nothing written\n");
         EXPECT_EQ(listing(), before);
         EXPECT_EQ(read_file(old_picture), "old");
-        EXPECT_EQ(read_file(old_json), "old");
+        EXPECT_EQ(read_file(old_csv), "old");
     }
 }
 
@@ -643,7 +920,7 @@ TEST_F(Pictures, PlotWritesEachFormatOrNamesWhatFailed) {
 }
 
 // The pseudo-section: the stations' field data where the line names them,
-// else their models' curves; AB/2 stands for depth in the GeoJSON; a data
+// else their models' curves; AB/2 stands for depth in the contours; a data
 // file that fails leaves its station out.
 TEST_F(Pictures, ApparentResistivityPseudoSection) {
     file("a.lyr", kGood);
@@ -656,26 +933,24 @@ TEST_F(Pictures, ApparentResistivityPseudoSection) {
                                  "b.lyr,10,\r\nc.lyr,20,c.csv\r\n"),
                             out("ps.svg"));
     o.apparent = true;
-    o.geojson = out("ps.geojson");
+    o.contours = out("ps-contours.csv");
     EXPECT_EQ(run_section(o, err_), 1);
     EXPECT_EQ(err(), "vescontour: " + out("c.csv") + ": row 2: wants 2 fields, not 1\n");
     EXPECT_EQ(read_file(out("ps.svg")).substr(0, 5), "<?xml");
-    const nlohmann::json doc = nlohmann::json::parse(read_file(out("ps.geojson")));
     // The 45 ohm-m line crosses the first station between AB/2 10 (the
     // geometric mean of its two readings there) and 100, log-linearly.
     const double at10 = std::sqrt(30.0 * 34.0);
     const double want = std::pow(10.0, 1 + std::log10(45 / at10) / std::log10(300 / at10));
     double got = 0;
-    for (const auto& f : doc["features"]) {
-        if (f["properties"]["value"] != 45) continue;
-        const auto& g = f["geometry"];
-        const auto parts = g["type"] == "LineString" ? nlohmann::json::array({g["coordinates"]})
-                                                     : g["coordinates"];
-        for (const auto& part : parts)
-            for (const auto& p : part)
-                if (p[0] == 0.0) got = -p[1].get<double>();
+    std::istringstream rows(read_file(out("ps-contours.csv")));
+    for (std::string row; std::getline(rows, row);) {
+        // level,piece,vertex,position,elevation,depth
+        std::vector<std::string> f;
+        std::istringstream fields(row);
+        for (std::string v; std::getline(fields, v, ',');) f.push_back(v);
+        if (f.size() == 6 && f[0] == "45" && f[3] == "0") got = std::stod(f[5]);
     }
-    EXPECT_NEAR(got, want, 1e-5 * want) << doc.dump();
+    EXPECT_NEAR(got, want, 1e-5 * want) << read_file(out("ps-contours.csv"));
     o.linear_depth = true;
     EXPECT_EQ(run_section(o, err_), 2);
     EXPECT_NE(err().find("--apparent draws AB/2 on a log axis"), std::string::npos);
@@ -775,6 +1050,21 @@ TEST(DrawModule, AnInstalledProgramLooksOnlyWhereItIsInstalled) {
         EXPECT_TRUE(paths[0].starts_with(bin + "/../lib")) << paths[0];  // lib or lib/ARCH
         EXPECT_TRUE(paths[0].ends_with("/vescontour/vescontour-draw.so")) << paths[0];
     }
+}
+
+// The map module likewise: a module without its entry point is named as such.
+TEST(MapModule, LoadsFromTheFirstPathThatIsOneAndNamesWhyNoneIs) {
+    const std::string missing = "/nonexistent/vescontour-map.so";
+    std::string error;
+    // (A library the program has loaded already, so that closing it again
+    // unloads nothing whose memory the leak checkers would then miss.)
+    EXPECT_EQ(load_map_functions({missing, "libm.so.6"}, error), nullptr);
+    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find("; libm.so.6: has no vescontour_map_functions"), std::string::npos)
+        << error;
+    const MapFunctions* map = load_map_functions({missing, VC_MAP_BUILT}, error);
+    ASSERT_NE(map, nullptr) << error;
+    EXPECT_EQ(map->version, kMapVersion);
 }
 
 }  // namespace

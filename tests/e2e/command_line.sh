@@ -58,6 +58,9 @@ plot a.lyr -o x.jpg|vescontour plot
 section a.lyr b.lyr -o d.svg --geojson d.svg|vescontour section
 section a.lyr b.lyr -o x.svg --geojson e --xyz e|vescontour section
 section a.lyr b.lyr -o x.svg --xyz b.lyr|vescontour section
+section a.lyr b.lyr -o x.svg --geojson g.geojson|vescontour section
+section a.lyr -o x.svg --grid-size 1,1|vescontour section
+section a.lyr -o x.svg --crs EPSG:32633|vescontour section
 -- report a.lyr|vescontour
 reprot a.lyr|vescontour
 plot|vescontour plot

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What `cmake --install` puts in place, in a prefix outside the build tree: the
-# program and its drawing module stripped, the man page, and a program that
-# takes its module from where it is installed, never from the build tree.
+# program and its drawing and map modules stripped, the man page, and a program
+# that takes its modules from where they are installed, never from the build
+# tree.
 #   install.sh BUILD_DIR EXAMPLES_DIR
 set -uo pipefail
 build=$(realpath "$1")
@@ -20,9 +21,22 @@ module=$(find "$prefix" -name vescontour-draw.so)
 [ -x "$program" ] || fail "no bin/vescontour"
 [ -f "$prefix/share/man/man1/vescontour.1" ] || fail "no man page"
 [ -n "$module" ] || fail "no drawing module"
-for file in "$program" $module; do
+map_module=$(find "$prefix" -name vescontour-map.so)
+[ -n "$map_module" ] || fail "no map module"
+for file in "$program" $module $map_module; do
     readelf -S "$file" | grep -qE '\.symtab|\.debug_info' && fail "$file is not stripped"
 done
+
+# A line on the map, then the same without the installed map module.
+line=$examples/../line4_utm.csv
+"$program" section --line "$line" --crs EPSG:32633 -o "$prefix/s.svg" --map "$prefix/m.geojson" ||
+    fail "installed section on the map: status $?"
+grep -q '"Point"' "$prefix/m.geojson" || fail "installed section on the map: no stations"
+rm -f $map_module
+"$program" section --line "$line" --crs EPSG:32633 -o "$prefix/t.svg" 2>"$prefix/err" &&
+    fail "section on the map without the installed module: status 0"
+grep -q "$prefix/bin/../lib" "$prefix/err" || fail "map not looked for where installed: $(cat "$prefix/err")"
+grep -q "$build" "$prefix/err" && fail "map looked for in the build tree: $(cat "$prefix/err")"
 
 "$program" plot "$examples/LINE4/L4S05.LYR" -o "$prefix/plot.svg" || fail "installed plot: status $?"
 grep -q "<svg" "$prefix/plot.svg" || fail "installed plot: no picture"
