@@ -119,7 +119,7 @@ pictures: build
 	  --ranges $(BUILD)/L4S03-ranges.json -o doc/invert-l4s03.svg
 	$(BUILD)/vescontour section --line examples/line4_utm.csv --crs EPSG:32633 \
 	  -o $(BUILD)/line4_utm.svg --map $(BUILD)/line4_utm-stations.geojson
-	python3 doc/plan_view.py $(BUILD)/line4_utm-stations.geojson doc/plan-line4.svg
+	/usr/bin/python3 doc/plan_view.py $(BUILD)/line4_utm-stations.geojson doc/plan-line4.svg
 
 # The speed figures, each with its target: the core per pick, the batch report
 # over 10,000 soundings and a one-file start-up against cat; the forward
