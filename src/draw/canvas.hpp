@@ -74,8 +74,8 @@ class BoxIndex {
     void add(const Box& b);
     // The squares of half-side half centred on the steps + 1 points
     // a + (b - a) * k / steps, k = 0 .. steps, of the segment from a to b.
-    // The segment is kept, not its squares: overlaps answers exactly as if
-    // each square had been added, at a cost that does not grow with steps.
+    // The segment is kept with a run of k for each cell it passes, not its
+    // squares: overlaps answers exactly as if each square had been added.
     void add_steps(double ax, double ay, double bx, double by, int steps, double half);
     bool overlaps(const Box& b) const;
 
