@@ -3,7 +3,8 @@
 # target: section of 100 and 400 stations of 40 layers with depths of their
 # own (time in proportion to the stations, peak memory under 400 MB), its PNG
 # against its SVG, its contouring beside contourpy's on the same nodes, and
-# plot of 4,000 alternating layers against 400.
+# plot of 4,000 alternating layers against 400 and the peak memory of the
+# plot of 32,767 (the largest legal file).
 # Usage: pictures.sh VESCONTOUR BENCH_CONTOUR
 set -u
 vc=$1
@@ -45,3 +46,6 @@ for n in 400 4000; do
     eval "p$n=$seconds"
 done
 printf '  time 4000 / 400 layers: %s  (target < 15)\n' "$(ratio "$p4000" "$p400")"
+python3 "$here/make_line.py" "$work/a32767" 0 32767 --alternating
+measure "$vc" plot "$work/a32767/alternating.lyr" -o "$work/a32767/p.png"
+printf '  32767 layers as PNG  %6.2f s  %7d KB  (target < 307200 KB)\n' "$seconds" "$kb"

@@ -61,6 +61,97 @@ void BoxIndex::add(const Box& b) {
     }
 }
 
+namespace {
+
+// The k in [lo, hi] where a predicate that changes at most once along k
+// holds: {first, last}, first > last when none does.
+template <class P>
+std::pair<int, int> where(int lo, int hi, P holds) {
+    const bool at_lo = holds(lo), at_hi = holds(hi);
+    if (at_lo == at_hi) return at_lo ? std::pair{lo, hi} : std::pair{hi, lo - 1};
+    // The one change lies between a (as at lo) and z (as at hi).
+    int a = lo, z = hi;
+    while (z - a > 1) {
+        const int mid = a + (z - a) / 2;
+        (holds(mid) == at_lo ? a : z) = mid;
+    }
+    return at_lo ? std::pair{lo, a} : std::pair{z, hi};
+}
+
+}  // namespace
+
+Box BoxIndex::Steps::square(int k) const {
+    const double cx = ax + (bx - ax) * k / steps, cy = ay + (by - ay) * k / steps;
+    return {cx - half, cy - half, cx + half, cy + half};
+}
+
+bool BoxIndex::Steps::overlaps(const Box& b, int from, int to) const {
+    // Each side of the k-th square is a rounded monotone function of k, so
+    // each of the four conditions of Box::overlaps holds on one run of k;
+    // the squares at the ends bound all the others.
+    const Box s = square(from), z = square(to);
+    if (!(b.x0 < std::max(s.x1, z.x1) && std::min(s.x0, z.x0) < b.x1 &&
+          b.y0 < std::max(s.y1, z.y1) && std::min(s.y0, z.y0) < b.y1)) {
+        return false;
+    }
+    const auto narrow = [&](auto holds) {
+        const auto run = where(from, to, [&](int k) { return holds(square(k)); });
+        from = std::max(from, run.first), to = std::min(to, run.second);
+        return from <= to;
+    };
+    return narrow([&](const Box& q) { return b.x0 < q.x1; }) &&
+           narrow([&](const Box& q) { return q.x0 < b.x1; }) &&
+           narrow([&](const Box& q) { return b.y0 < q.y1; }) &&
+           narrow([&](const Box& q) { return q.y0 < b.y1; });
+}
+
+void BoxIndex::add_steps(double ax, double ay, double bx, double by, int steps, double half) {
+    const Steps seg{ax, ay, bx, by, half, steps};
+    // The squares one by one where they have no number or no bucket of
+    // their own, or are few against the cells they would span.
+    const auto one_by_one = [&] {
+        for (int k = 0; k <= steps; ++k) add(seg.square(k));
+    };
+    if (!(steps >= 1 && std::isfinite(ax) && std::isfinite(ay) && std::isfinite(bx - ax) &&
+          std::isfinite(by - ay) && half >= 0 && half <= cell_)) {
+        return one_by_one();
+    }
+    // For each cell the run of k whose squares add would enter there, found
+    // column by column, then row by row within the column's run.
+    const auto cell = [&](double v) {
+        return static_cast<std::int64_t>(std::floor(std::clamp(v / cell_, -1e6, 1e6)));
+    };
+    // A square enters at most nine cells.
+    const std::int64_t most = 9 * (std::int64_t{steps} + 1);
+    const Box first = seg.square(0), end = seg.square(steps);
+    const std::int64_t i0 = std::min(cell(first.x0), cell(end.x0));
+    const std::int64_t i1 = std::max(cell(first.x1), cell(end.x1));
+    if (i1 - i0 >= most) return one_by_one();
+    std::vector<std::pair<std::uint64_t, Run>> runs;
+    const auto id = static_cast<std::uint32_t>(segments_.size());
+    for (std::int64_t i = i0; i <= i1; ++i) {
+        const auto [a0, a1] = where(0, steps, [&](int k) { return cell(seg.square(k).x1) >= i; });
+        const auto [b0, b1] = where(0, steps, [&](int k) { return cell(seg.square(k).x0) <= i; });
+        const int from = std::max(a0, b0), to = std::min(a1, b1);
+        if (from > to) continue;
+        const Box s = seg.square(from), z = seg.square(to);
+        const std::int64_t j0 = std::min(cell(s.y0), cell(z.y0));
+        const std::int64_t j1 = std::max(cell(s.y1), cell(z.y1));
+        if (j1 - j0 >= most) return one_by_one();
+        for (std::int64_t j = j0; j <= j1; ++j) {
+            const auto [c0, c1] =
+                where(from, to, [&](int k) { return cell(seg.square(k).y1) >= j; });
+            const auto [d0, d1] =
+                where(from, to, [&](int k) { return cell(seg.square(k).y0) <= j; });
+            const int lo = std::max(c0, d0), hi = std::min(c1, d1);
+            if (lo <= hi) runs.push_back({key(i, j), {id, lo, hi}});
+        }
+        if (static_cast<std::int64_t>(runs.size()) > most) return one_by_one();
+    }
+    segments_.push_back(seg);
+    for (const auto& [k, run] : runs) segment_buckets_[k].push_back(run);
+}
+
 bool BoxIndex::overlaps(const Box& b) const {
     // The latest boxes first: a label is most often stopped by a neighbour
     // placed just before it.
@@ -74,12 +165,21 @@ bool BoxIndex::overlaps(const Box& b) const {
         // No number, or a box too large for the buckets: against every box.
         if (!(b.x0 <= b.x1 && b.y0 <= b.y1)) return false;
         return std::any_of(buckets_.begin(), buckets_.end(),
-                           [&](const auto& bucket) { return hit(bucket.second); });
+                           [&](const auto& bucket) { return hit(bucket.second); }) ||
+               std::any_of(segments_.begin(), segments_.end(),
+                           [&](const Steps& s) { return s.overlaps(b, 0, s.steps); });
     }
     for (std::int64_t i = i0; i <= i1; ++i) {
         for (std::int64_t j = j0; j <= j1; ++j) {
             const auto it = buckets_.find(key(i, j));
             if (it != buckets_.end() && hit(it->second)) return true;
+            const auto segs = segment_buckets_.find(key(i, j));
+            if (segs != segment_buckets_.end() &&
+                std::any_of(segs->second.rbegin(), segs->second.rend(), [&](const Run& r) {
+                    return segments_[r.segment].overlaps(b, r.from, r.to);
+                })) {
+                return true;
+            }
         }
     }
     return false;

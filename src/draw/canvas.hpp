@@ -76,9 +76,29 @@ class BoxIndex {
   public:
     explicit BoxIndex(double cell = 16) : cell_(cell) {}
     void add(const Box& b);
+    // The squares of half-side half centred on the steps + 1 points
+    // a + (b - a) * k / steps, k = 0 .. steps, of the segment from a to b.
+    // The segment is kept with a run of k for each cell it passes, not its
+    // squares: overlaps answers exactly as if each square had been added.
+    void add_steps(double ax, double ay, double bx, double by, int steps, double half);
     bool overlaps(const Box& b) const;
 
   private:
+    // One segment of add_steps.
+    struct Steps {
+        double ax, ay, bx, by, half;
+        int steps;
+        // The k-th square.
+        Box square(int k) const;
+        // Whether one of the squares from..to overlaps b.
+        bool overlaps(const Box& b, int from, int to) const;
+    };
+    // The squares from..to of a segment that enter a bucket.
+    struct Run {
+        std::uint32_t segment;
+        int from, to;
+    };
+
     // A box covering more cells than this is kept aside, checked every time.
     static constexpr std::int64_t kMostCells = 64;
     // The cells b covers; false when it has no number or covers too many.
@@ -91,6 +111,8 @@ class BoxIndex {
     double cell_;
     std::unordered_map<std::uint64_t, std::vector<Box>> buckets_;
     std::vector<Box> large_;
+    std::vector<Steps> segments_;
+    std::unordered_map<std::uint64_t, std::vector<Run>> segment_buckets_;
 };
 
 // The ranges on the sounding plot's axes (x and y map a resistivity and a

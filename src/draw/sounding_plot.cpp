@@ -261,10 +261,7 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             const double ax = x.at(profile.resistivity(j - 1)), ay = y.at(profile.depth(j - 1));
             const double bx = x.at(profile.resistivity(j)), by = y.at(profile.depth(j));
             const int steps = 1 + static_cast<int>(std::hypot(bx - ax, by - ay));
-            for (int k = 0; k <= steps; ++k) {
-                const double cx = ax + (bx - ax) * k / steps, cy = ay + (by - ay) * k / steps;
-                taken.add({cx - 0.75, cy - 0.75, cx + 0.75, cy + 0.75});
-            }
+            taken.add_steps(ax, ay, bx, by, steps, 0.75);
         }
         font(cr, 8);
         cairo_font_extents_t fe;

@@ -177,6 +177,84 @@ TEST(Canvas, TheBoxIndexFindsExactlyTheOverlapsEveryBoxWouldShow) {
     EXPECT_LT(overlapping, 3500);
 }
 
+TEST(Canvas, ASegmentInTheBoxIndexOverlapsWhatItsSquaresWould) {
+    std::uint32_t seed = 15;
+    auto next = [&](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (seed >> 8) / 16777216.0;
+    };
+    // Segments of every slope, steps as the plot takes them and otherwise
+    // (sparse, one, none), odd ends and sizes, on a fine and the usual grid.
+    struct Odd {
+        double ax, ay, bx, by;
+        int steps;
+        double half;
+    };
+    const Odd odd[] = {{10, 10, 10, 10, 1, 0.75},
+                       {5, 5, 300, 7, 2, 0.75},
+                       {0, 0, 100, 100, 0, 0.75},
+                       {0, 0, 100, 100, -3, 0.75},
+                       {NAN, 0, 100, 100, 50, 0.75},
+                       {0, 0, INFINITY, 100, 50, 0.75},
+                       {-1e300, 0, 1e300, 10, 9, 0.75},
+                       {20, 30, 80, 90, 100, 40},
+                       {-1e12, -1e12, -1e12 + 90, -1e12, 91, 0.75}};
+    for (const double cell : {4.0, 16.0}) {
+        draw::BoxIndex index(cell);
+        std::vector<draw::Box> all;
+        struct Segment {
+            std::size_t first;
+            int steps;
+            bool right, down;
+        };
+        std::vector<Segment> segments;
+        auto add = [&](double ax, double ay, double bx, double by, int steps, double half) {
+            index.add_steps(ax, ay, bx, by, steps, half);
+            if (std::isfinite(ax + bx) && steps > 0 && half < 10)
+                segments.push_back({all.size(), steps, bx >= ax, by >= ay});
+            for (int k = 0; k <= steps; ++k) {
+                const double cx = ax + (bx - ax) * k / steps, cy = ay + (by - ay) * k / steps;
+                all.push_back({cx - half, cy - half, cx + half, cy + half});
+            }
+        };
+        for (const Odd& o : odd) add(o.ax, o.ay, o.bx, o.by, o.steps, o.half);
+        for (int i = 0; i < 80; ++i) {
+            const double ax = next(0, 400), ay = next(0, 300);
+            const double bx = i % 5 ? next(0, 400) : ax, by = i % 7 ? next(0, 300) : ay;
+            const int steps = i % 11 ? 1 + static_cast<int>(std::hypot(bx - ax, by - ay))
+                                     : 1 + static_cast<int>(next(0, 30));
+            add(ax, ay, bx, by, steps, i % 13 ? 0.75 : next(0, 3));
+        }
+        int overlapping = 0;
+        for (int q = 0; q < 2000; ++q) {
+            draw::Box b;
+            if (q % 2) {
+                // A label anywhere.
+                const double x = next(-20, 420), y = next(-20, 320);
+                b = {x, y, x + next(1, 40), y + next(1, 12)};
+            } else {
+                // The notch between squares k and k + 1, or a hair into
+                // either, where the rounding of their sides decides.
+                const Segment& g = segments[static_cast<std::size_t>(next(0, segments.size()))];
+                const int k = static_cast<int>(next(0, g.steps));
+                const draw::Box &t = all[g.first + k], &u = all[g.first + k + 1];
+                const bool into_t = q % 4 == 0, into_u = q % 8 < 3;
+                const double x = g.right ? t.x1 : t.x0, y = g.down ? u.y0 : u.y1;
+                const double bx = into_t ? std::nextafter(x, g.right ? -INFINITY : INFINITY) : x;
+                const double by = into_u ? std::nextafter(y, g.down ? INFINITY : -INFINITY) : y;
+                b = {g.right ? bx : bx - 12, g.down ? by - 12 : by, g.right ? bx + 12 : bx,
+                     g.down ? by : by + 12};
+            }
+            const bool want = std::any_of(all.begin(), all.end(),
+                                          [&](const draw::Box& t) { return t.overlaps(b); });
+            ASSERT_EQ(index.overlaps(b), want) << cell << " " << q;
+            overlapping += want;
+        }
+        EXPECT_GT(overlapping, 400) << cell;
+        EXPECT_LT(overlapping, 1900) << cell;
+    }
+}
+
 TEST(Canvas, NumbersReadTheSameInEveryLocaleWithoutTrailingZeros) {
     struct Case {
         long double v;
