@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/batch.hpp"
+#include "app/csv_text.hpp"
 #include "app/line_file.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
@@ -18,31 +19,6 @@ namespace vc {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The shortest decimal that reads back to v.
-std::string number(double v) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, ec == std::errc() ? end : buf);
-}
-
-// One field of a CSV row, quoted where it holds a comma, a quote or a line end.
-void append_csv(std::string& row, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        row += text;
-        return;
-    }
-    row += '"';
-    for (const char c : text) {
-        if (c == '"') row += '"';
-        row += c;
-    }
-    row += '"';
-}
-
-std::string json_string(const std::string& utf8) {
-    return nlohmann::json(utf8).dump();
-}
 
 // A station: its model, and its field data's file or none.
 struct Wanted {
@@ -80,19 +56,19 @@ class CurveWriter {
                     (wenner ? "wenner" : "schlumberger") + "\", \"points\": [";
             for (std::size_t i = 0; i < c.spreads.size(); ++i) {
                 text += i == 0 ? "\n{" : ",\n{";
-                if (wenner) text += "\"a\": " + number(2.0 * c.spreads[i].mn2) + ", ";
-                text += "\"ab2\": " + number(c.spreads[i].ab2) +
-                        ", \"mn2\": " + number(c.spreads[i].mn2) +
-                        ", \"rhoa\": " + number(c.rhoa[i]);
-                if (c.data) text += ", \"data\": " + number(c.data->readings[i].rhoa);
+                if (wenner) text += "\"a\": " + shortest_text(2.0 * c.spreads[i].mn2) + ", ";
+                text += "\"ab2\": " + shortest_text(c.spreads[i].ab2) +
+                        ", \"mn2\": " + shortest_text(c.spreads[i].mn2) +
+                        ", \"rhoa\": " + shortest_text(c.rhoa[i]);
+                if (c.data) text += ", \"data\": " + shortest_text(c.data->readings[i].rhoa);
                 text += "}";
             }
             text += "]";
             if (c.data) {
                 const Misfit m = misfit_of(c.rhoa, c.data->readings);
                 text += ", \"misfit\": {\"points\": " + std::to_string(m.points) +
-                        ", \"rms_percent\": " + number(m.rms_percent) +
-                        ", \"chi2\": " + (m.chi2 ? number(*m.chi2) : "null") + "}";
+                        ", \"rms_percent\": " + shortest_text(m.rms_percent) +
+                        ", \"chi2\": " + (m.chi2 ? shortest_text(*m.chi2) : "null") + "}";
             }
             text += "}";
             first_ = false;
@@ -102,10 +78,12 @@ class CurveWriter {
             for (std::size_t i = 0; i < c.spreads.size(); ++i) {
                 text += file + ',';
                 // Wenner's a is 2 b exactly, as b = a / 2 was.
-                text += wenner ? number(2.0 * c.spreads[i].mn2)
-                               : number(c.spreads[i].ab2) + ',' + number(c.spreads[i].mn2);
-                text += ',' + number(c.rhoa[i]);
-                if (with_data_) text += ',' + (c.data ? number(c.data->readings[i].rhoa) : "");
+                text += wenner ? shortest_text(2.0 * c.spreads[i].mn2)
+                               : shortest_text(c.spreads[i].ab2) + ',' +
+                                     shortest_text(c.spreads[i].mn2);
+                text += ',' + shortest_text(c.rhoa[i]);
+                if (with_data_)
+                    text += ',' + (c.data ? shortest_text(c.data->readings[i].rhoa) : "");
                 text += "\r\n";
             }
         }

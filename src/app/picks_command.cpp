@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/batch.hpp"
+#include "app/csv_text.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
@@ -15,32 +16,6 @@
 namespace vc {
 
 namespace {
-
-// The shortest decimal that reads back to v.
-std::string number(float v) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, ec == std::errc() ? end : buf);
-}
-
-// One field of a CSV row, quoted where it holds a comma, a quote or a line end.
-void append_csv(std::string& row, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        row += text;
-        return;
-    }
-    row += '"';
-    for (const char c : text) {
-        if (c == '"') row += '"';
-        row += c;
-    }
-    row += '"';
-}
-
-// A JSON string of UTF-8 text.
-std::string json_string(const std::string& utf8) {
-    return nlohmann::json(utf8).dump();
-}
 
 // The output and the first failure of a write to it.
 class Output {
@@ -94,13 +69,13 @@ int run_csv(const std::vector<std::string>& paths, Output& out, std::FILE* err) 
         head += ',';
         append_csv(head, cp437_to_utf8(s.model.unit));
         head += ',';
-        const std::string tail = "," + number(s.last_depth()) + "\r\n";
+        const std::string tail = "," + shortest_text(s.last_depth()) + "\r\n";
         std::string rows;
         if (s.picks.count <= 0) rows = head + ",," + tail;
         for (int p = 1; p <= s.picks.count; ++p) {
             const Pick& pick = s.picks.pick(p);
-            rows += head + std::to_string(p) + ',' + number(pick.depth) + ',' + number(pick.value) +
-                    tail;
+            rows += head + std::to_string(p) + ',' + shortest_text(pick.depth) + ',' +
+                    shortest_text(pick.value) + tail;
         }
         out.write(rows);
         broken = !written(out, err, path);
@@ -111,7 +86,7 @@ int run_csv(const std::vector<std::string>& paths, Output& out, std::FILE* err) 
 
 // A number of JSON; one that is not finite has no JSON form and is null.
 std::string json_number(float v) {
-    return std::isfinite(v) ? number(v) : "null";
+    return std::isfinite(v) ? shortest_text(v) : "null";
 }
 
 // The document is written as the soundings are read, so that a long run is

@@ -1,0 +1,40 @@
+// The text of the tables the batch commands write: numbers as the shortest
+// decimal that reads back to them, CSV fields as RFC 4180 quotes them, and
+// JSON strings.
+#pragma once
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace vc {
+
+// The shortest decimal that reads back to v (a float's own, or a double's).
+template <class Number>
+std::string shortest_text(Number v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, ec == std::errc() ? end : buf);
+}
+
+// One field of a CSV row, quoted where it holds a comma, a quote or a line end.
+inline void append_csv(std::string& row, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        row += text;
+        return;
+    }
+    row += '"';
+    for (const char c : text) {
+        if (c == '"') row += '"';
+        row += c;
+    }
+    row += '"';
+}
+
+// A JSON string of UTF-8 text.
+inline std::string json_string(const std::string& utf8) {
+    return nlohmann::json(utf8).dump();
+}
+
+}  // namespace vc
