@@ -29,8 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -279,7 +279,8 @@ class FaultyOs : public vc::HostOs {
     bool is_gone(const std::string& path) const {
         for (const auto& [letter, dir] : world().drives) {
             const std::string d = dir.string();
-            if (path.compare(0, d.size(), d) == 0 && (path.size() == d.size() || path[d.size()] == '/'))
+            if (path.compare(0, d.size(), d) == 0 &&
+                (path.size() == d.size() || path[d.size()] == '/'))
                 return gone_.count(letter) != 0 && gone_.at(letter);
         }
         return false;
@@ -600,7 +601,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ended) {
         check(end.status == 0 || vc::error_text(end.status) != "Unprintable error",
               "an end with an error outside the table");
-        check(end.keep_screen == (end.status != 0), "the last screen kept after DONE or lost after an error");
+        check(end.keep_screen == (end.status != 0),
+              "the last screen kept after DONE or lost after an error");
         check(end.printer_error == 0 || printer.failed, "a printer error without a printer fault");
     }
     check_paper(os, printer);
