@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!r.help.empty() && narrow(r.help), "help empty or wider than 80 columns");
         return 0;
     }
+    if (line.command == C::Version) return 0;  // answered before the rest is looked at
     for (const vc::DriveMapping& d : line.drives) {
         check(d.letter >= 'A' && d.letter <= 'Z' && !d.directory.empty(), "a drive of nothing");
     }
