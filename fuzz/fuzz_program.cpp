@@ -356,13 +356,13 @@ class FaultyPrinter : public vc::PrinterPort {
     bool close_error_ = false;
 };
 
-// The screen as only its routines leave it: the cursor on the grid (or just
-// past the end of its row), the colours the program sets, and every cell in
-// one of them. The cells are looked at again only after they changed; the
-// look is left out of the coverage, which it would only blur.
 unsigned long long g_cells_looked_at;  // the generation of the screen last looked at
 
-__attribute__((no_sanitize("coverage"))) void check_screen(const vc::Screen& s) {
+// The screen as only its routines leave it: the cursor on the grid (or just
+// past the end of its row), the colours the program sets, every cell in one of
+// them, and row 25, which never scrolls, blank or the press-any-key bar. The
+// cells are looked at again only after they changed.
+void check_screen(const vc::Screen& s) {
     check(s.cursor_row() >= 1 && s.cursor_row() <= vc::Screen::rows, "the cursor off the rows");
     check(s.cursor_col() >= 1 && s.cursor_col() <= vc::Screen::cols + 1,
           "the cursor off the columns");
@@ -376,6 +376,16 @@ __attribute__((no_sanitize("coverage"))) void check_screen(const vc::Screen& s) 
         for (int c = 1; c <= vc::Screen::cols; ++c) {
             check(known(s.attr_at(r, c)), "a cell in colours the program never writes");
         }
+    }
+    static const std::string blank(vc::Screen::cols, ' ');
+    static const std::string bar =
+        std::string(25, ' ') + " Press Any Key to Continue " + std::string(28, ' ');
+    const std::string last = s.row_text(vc::Screen::rows);
+    check(last == blank || last == bar, "row 25 neither blank nor the press-any-key bar");
+    for (int c = 1; c <= vc::Screen::cols; ++c) {
+        const bool lit = last == bar && c >= 26 && c <= 52;
+        check(s.attr_at(vc::Screen::rows, c) == (lit ? vc::highlight_attr : vc::normal_attr),
+              "row 25 in other colours than its bar's");
     }
 }
 
@@ -604,6 +614,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(end.keep_screen == (end.status != 0),
               "the last screen kept after DONE or lost after an error");
         check(end.printer_error == 0 || printer.failed, "a printer error without a printer fault");
+        if (end.status == 0) {
+            for (int r = 1; r <= vc::Screen::rows; ++r) {
+                check(screen.row_text(r) == std::string(vc::Screen::cols, ' '),
+                      "a screen not cleared after DONE");
+            }
+        }
     }
     check_paper(os, printer);
     // FUZZ_PROGRAM_TRACE=1: how each input ended, to see what a seed reaches.

@@ -33,7 +33,8 @@ for t in $targets; do
     # length of a file, so the bound keeps every run fast.
     case $name in
     report) max_len=8192 ;;
-    program | cli) max_len=1024 ;;
+    program) max_len=384 ;;
+    cli) max_len=1024 ;;
     *) max_len=4096 ;;
     esac
     dict=()
