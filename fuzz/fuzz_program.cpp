@@ -36,6 +36,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,17 @@ std::string slurp(const fs::path& p) {
 void put_file(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// Whether text holds part at position at. A loop of its own: the fuzzer's
+// hooks on memcmp would take every differing comparison of the checks for a
+// hint, at a cost that grows with the bytes compared.
+bool holds_at(std::string_view text, std::size_t at, std::string_view part) {
+    if (at > text.size() || text.size() - at < part.size()) return false;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (text[at + i] != part[i]) return false;
+    }
+    return true;
 }
 
 // The drives, made once: C the bundled examples; D sound and broken models
@@ -279,8 +291,7 @@ class FaultyOs : public vc::HostOs {
     bool is_gone(const std::string& path) const {
         for (const auto& [letter, dir] : world().drives) {
             const std::string d = dir.string();
-            if (path.compare(0, d.size(), d) == 0 &&
-                (path.size() == d.size() || path[d.size()] == '/'))
+            if (holds_at(path, 0, d) && (path.size() == d.size() || path[d.size()] == '/'))
                 return gone_.count(letter) != 0 && gone_.at(letter);
         }
         return false;
@@ -381,9 +392,10 @@ void check_screen(const vc::Screen& s) {
     static const std::string bar =
         std::string(25, ' ') + " Press Any Key to Continue " + std::string(28, ' ');
     const std::string last = s.row_text(vc::Screen::rows);
-    check(last == blank || last == bar, "row 25 neither blank nor the press-any-key bar");
+    const bool shows_bar = holds_at(last, 0, bar);
+    check(shows_bar || holds_at(last, 0, blank), "row 25 neither blank nor the press-any-key bar");
     for (int c = 1; c <= vc::Screen::cols; ++c) {
-        const bool lit = last == bar && c >= 26 && c <= 52;
+        const bool lit = shows_bar && c >= 26 && c <= 52;
         check(s.attr_at(vc::Screen::rows, c) == (lit ? vc::highlight_attr : vc::normal_attr),
               "row 25 in other colours than its bar's");
     }
@@ -565,7 +577,7 @@ void check_paper(const FaultyOs& os, const FaultyPrinter& printer) {
     std::size_t at = 0;
     for (std::size_t next = 0; next < os.opened.size() && at < paper.size(); ++next) {
         const std::string r = report_with_retries(os.opened[next]);
-        if (!r.empty() && paper.compare(at, r.size(), r) == 0) at += r.size();
+        if (!r.empty() && holds_at(paper, at, r)) at += r.size();
     }
     if (at == paper.size()) return;
     // Only a failing printer cuts a report short, and that ends the run: the
@@ -573,7 +585,7 @@ void check_paper(const FaultyOs& os, const FaultyPrinter& printer) {
     check(printer.failed && !os.opened.empty(), "printed bytes that are no file's batch report");
     const std::string tail = paper.substr(at);
     const std::string r = report_with_retries(os.opened.back());
-    const bool cut = r.size() > tail.size() && r.compare(0, tail.size(), tail) == 0;
+    const bool cut = r.size() > tail.size() && holds_at(r, 0, tail);
     check(cut, "a printed report that is not the batch report of its file");
 }
 
@@ -616,7 +628,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(end.printer_error == 0 || printer.failed, "a printer error without a printer fault");
         if (end.status == 0) {
             for (int r = 1; r <= vc::Screen::rows; ++r) {
-                check(screen.row_text(r) == std::string(vc::Screen::cols, ' '),
+                check(holds_at(screen.row_text(r), 0, std::string(vc::Screen::cols, ' ')),
                       "a screen not cleared after DONE");
             }
         }
