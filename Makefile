@@ -96,17 +96,24 @@ run:
 pictures: build
 	$(BUILD)/vescontour plot examples/drive_c/LINE4/L4S05.LYR -o doc/plot-l4s05.svg
 	$(BUILD)/vescontour section --line examples/line4.csv -o doc/section-line4.svg
+	$(BUILD)/vescontour plot examples/drive_c/LINE4/L4S05.LYR --data examples/field/L4S05.csv -o doc/curve-l4s05.svg
+	$(BUILD)/vescontour section --apparent --line examples/line4.csv -o doc/pseudo-line4.svg
 
 # The speed figures, each with its target: the core per pick, the batch report
-# over 10,000 soundings and a one-file start-up against cat; the peak memory
+# over 10,000 soundings and a one-file start-up against cat; the forward
+# response's curve of 40 spacings, its accuracy against the slow quadrature,
+# and curve over the batch soundings against report; the peak memory
 # of report on endless and very large inputs; and the interactive program's
 # bytes per arrow key, CPU while idle and peak memory, on a terminal of its own.
 bench: deps
 	@$(call install_missing,libbenchmark-dev:/usr/include/benchmark/benchmark.h time:/usr/bin/time python3:/usr/bin/python3)
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVESCONTOUR_BENCH=ON -DVESCONTOUR_TESTS=OFF
-	cmake --build build-bench -j $(JOBS) --target bench_report prove_numeric vescontour
+	cmake --build build-bench -j $(JOBS) --target bench_report bench_forward forward_accuracy prove_numeric vescontour
 	build-bench/bench/bench_report --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	build-bench/bench/bench_forward --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	build-bench/bench/forward_accuracy 100 4
 	bench/versus_cat.sh build-bench/vescontour
+	bench/curve_versus_report.sh build-bench/vescontour
 	bench/peak_memory.sh build-bench/vescontour
 	python3 bench/interactive.py build-bench/vescontour
 

@@ -8,6 +8,7 @@
 
 #include "app/check.hpp"
 #include "app/cli.hpp"
+#include "app/curve_command.hpp"
 #include "app/interactive_command.hpp"
 #include "app/picks_command.hpp"
 #include "app/plot_command.hpp"
@@ -47,9 +48,11 @@ int run(int argc, char** argv) {
         case Command::Check:
             return vc::run_check(line.files, stdout, stderr);
         case Command::Plot:
-            return vc::run_plot(line.plot, stderr);
+            return vc::run_plot(line.plot, stderr, line.plot_curve);
         case Command::Section:
             return vc::run_section(line.section, stderr);
+        case Command::Curve:
+            return vc::run_curve(line.curve, stdout, stderr);
         case Command::Interactive:
             break;
     }

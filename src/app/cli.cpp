@@ -50,6 +50,44 @@ std::string parse_timeout(const std::string& value, double& out) {
     return {};
 }
 
+// A number of the command line, finite; false when it is not one.
+bool parse_number(const std::string& value, double& out) {
+    char* end = nullptr;
+    out = std::strtod(value.c_str(), &end);
+    return !value.empty() && *end == '\0' && std::isfinite(out);
+}
+
+// The array options of curve and plot, checked against each other.
+std::string parse_array(const std::string& array, const std::string& mn2,
+                        const std::string& spacings, ArrayChoice& out) {
+    if (array == "wenner") {
+        out.wenner = true;
+    } else if (array != "schlumberger" && !array.empty()) {
+        return "--array wants schlumberger or wenner, not " + quoted_name(array);
+    }
+    if (!mn2.empty()) {
+        if (out.wenner) return "--mn2 is for the Schlumberger array; Wenner's is a / 2";
+        if (!parse_number(mn2, out.mn2) || out.mn2 < 0) {
+            return "--mn2 wants a number from 0 up, not " + quoted_name(mn2);
+        }
+    }
+    if (spacings.empty()) return {};
+    for (std::size_t at = 0; at <= spacings.size();) {
+        const std::size_t comma = std::min(spacings.find(',', at), spacings.size());
+        const std::string one = spacings.substr(at, comma - at);
+        double v = 0;
+        if (!parse_number(one, v)) return "--spacings: " + quoted_name(one) + " is not a number";
+        if (!(v > 0)) return "--spacings: the spacing " + quoted_name(one) + " is not above 0";
+        if (!out.wenner && !(out.mn2 < v)) {
+            return "--spacings: the AB/2 " + quoted_name(one) + " is not above the MN/2 " +
+                   quoted_name(mn2);
+        }
+        out.spacings.push_back(v);
+        at = comma + 1;
+    }
+    return {};
+}
+
 // Breaks each line of text at blanks so that no line is wider than width.
 std::string wrap(std::string_view text, std::size_t width) {
     std::string out;
@@ -120,7 +158,8 @@ constexpr const char* kFooter =
     "run; report and picks, 0 when every file was read, 1 when one failed; check, 0 when "
     "nothing was said, 1 otherwise; plot, 0 when the picture was written, 1 otherwise; "
     "section, 0 when every station was drawn, 1 when one was left out or nothing could be "
-    "drawn or written; 2 for a usage error.";
+    "drawn or written; curve, 0 when every curve was written, 1 otherwise; 2 for a usage "
+    "error.";
 
 constexpr const char* kBatchFailures =
     "A file that fails is named on standard error with its error number and the run "
@@ -208,7 +247,10 @@ class Parser {
                                  "one sounding's profile and picks on log-log axes",
                                  "Draws the profile of one sounding and its contour picks on "
                                  "log-log axes into OUT, a picture whose extension (.svg, "
-                                 ".png or .pdf) says its format. What the reading of FILE noticed "
+                                 ".png or .pdf) says its format, with the sounding-curve panel "
+                                 "beside it: the model's apparent-resistivity curve, the field "
+                                 "data of --data with their error bars and the RMS misfit, and "
+                                 "the layers as a staircase. What the reading of FILE noticed "
                                  "is written on standard error as report writes it.\n\n"
                                  "Exit status: 0 when the picture was written, 1 when the "
                                  "sounding failed or OUT could not be written, 2 for a usage "
@@ -218,6 +260,10 @@ class Parser {
             ->option_text("OUT")
             ->required();
         formatter_->needed_options[plot] = " -o OUT";
+        plot->add_option("--data", line_.plot_curve.data,
+                         described("field data beside the model's curve, in a panel of its own"))
+            ->option_text("FIELD.csv");
+        add_array_options(plot, plot_array_, plot_mn2_, nullptr);
         formatter_->needed.insert(
             plot->add_option("FILE", plot_file_, "the layer-model file")->type_name(""));
         files_of_[plot] = &plot_files_;
@@ -252,7 +298,42 @@ class Parser {
             ->option_text("LINE.csv");
         section->add_option("--depth-axis", depth_axis_, described("log (the default) or linear"))
             ->option_text("log|linear");
+        section->add_flag("--apparent", line_.section.apparent,
+                          described("the apparent-resistivity pseudo-section: each station's "
+                                    "field data (the line's data column), else its model's "
+                                    "curve, against AB/2 downward"));
         add_files(section, line_.section.files, "the soundings, in order along the line", false);
+
+        CLI::App* curve = command(
+            CommandLine::Command::Curve, "curve",
+            "each model's apparent-resistivity curve, as data",
+            "Writes the apparent resistivity of each layered model (the last layer a "
+            "half-space) at each electrode spacing to standard output, in the model's unit of "
+            "depth: by default 6 a decade at the field's usual values (1, 1.47, 2.15, 3.16, "
+            "4.64, 6.81 times a power of ten) from a tenth of the first depth to ten times the "
+            "last boundary, above MN/2. With --data, at the data's own spacings, with the "
+            "data beside them and, in JSON, the misfit. CSV (RFC 4180, UTF-8, CR LF): the "
+            "header file,ab2,mn2,rhoa (Wenner file,a,rhoa), then data where field data are "
+            "given. JSON: {\"curves\": [{\"file\", \"array\", \"points\": [{\"ab2\", "
+            "\"mn2\", \"rhoa\"}], \"misfit\": {\"points\", \"rms_percent\", \"chi2\"}}], "
+            "\"errors\": [{\"file\", \"error\", \"message\"}]}. Numbers are the shortest "
+            "decimal that reads back to the double. A field-data file is CSV with the header "
+            "ab2 (or a) and rhoa, and optionally mn2 and error (relative); or v and i for "
+            "rhoa = K v / i.\n\n" +
+                std::string(kBatchFailures));
+        add_array_options(curve, curve_array_, curve_mn2_, &curve_spacings_);
+        curve
+            ->add_option("--data", line_.curve.data,
+                         described("field data: the curves at their spacings, beside them"))
+            ->option_text("FIELD.csv");
+        curve
+            ->add_option("--line", line_.curve.line,
+                         described("the stations of a line, instead of FILEs; its data column "
+                                   "names each station's field data"))
+            ->option_text("LINE.csv");
+        curve->add_option("--format", format_, described("csv (the default) or json"))
+            ->option_text("csv|json");
+        add_files(curve, line_.curve.files, "layer-model files, read in turn", false);
     }
 
     ParseResult parse(const std::vector<std::string>& args) {
@@ -297,6 +378,23 @@ class Parser {
         sub->footer(wrap(details, 79));
         commands_.emplace_back(sub, which);
         return sub;
+    }
+
+    void add_array_options(CLI::App* sub, std::string& array, std::string& mn2,
+                           std::string* spacings) {
+        sub->add_option("--array", array,
+                        described("schlumberger (the default) or wenner; --data's own "
+                                  "where not given"))
+            ->option_text("NAME");
+        sub->add_option("--mn2", mn2,
+                        described("Schlumberger's MN/2 for every spacing; 0 (the default) is "
+                                  "the ideal array"))
+            ->option_text("B");
+        if (spacings) {
+            sub->add_option("--spacings", *spacings,
+                            described("the spacings AB/2 (Wenner: a), instead of the usual ones"))
+                ->option_text("S1,S2,...");
+        }
     }
 
     CLI::Option* add_files(CLI::App* sub, std::vector<std::string>& files, const char* description,
@@ -416,8 +514,43 @@ class Parser {
                     return "section takes the layer-model files or --line LINE.csv, not both";
                 }
                 break;
+            case C::Curve: {
+                CurveOptions& c = line_.curve;
+                if (c.files.empty() && c.line.empty()) {
+                    return "curve needs the layer-model files or --line LINE.csv";
+                }
+                if (!c.files.empty() && !c.line.empty()) {
+                    return "curve takes the layer-model files or --line LINE.csv, not both";
+                }
+                if (!c.data.empty() && !c.line.empty()) {
+                    return "curve takes --data or the line's data column, not both";
+                }
+                if (std::string e = parse_array(curve_array_, curve_mn2_, curve_spacings_, c.array);
+                    !e.empty()) {
+                    return e;
+                }
+                c.array_given = !curve_array_.empty();
+                if ((!c.data.empty() || !c.line.empty()) && !curve_spacings_.empty()) {
+                    return "curve takes --spacings or field data, not both";
+                }
+                if ((!c.data.empty() || !c.line.empty()) && !curve_mn2_.empty()) {
+                    return "--mn2 is for curves without field data, which give their own";
+                }
+                c.json = format_ == "json";
+                break;
+            }
             default:
                 break;
+        }
+        if (line_.command == C::Plot) {
+            if (std::string e = parse_array(plot_array_, plot_mn2_, {}, line_.plot_curve.array);
+                !e.empty()) {
+                return e;
+            }
+            line_.plot_curve.array_given = !plot_array_.empty();
+            if (!line_.plot_curve.data.empty() && !plot_mn2_.empty()) {
+                return "--mn2 is for curves without field data, which give their own";
+            }
         }
         if (format_ == "json") {
             line_.picks_format = PicksFormat::Json;
@@ -444,6 +577,11 @@ class Parser {
     std::string depth_axis_ = "log";
     std::string plot_file_;
     std::vector<std::string> plot_files_;  // plot_file_, and those after "--"
+    std::string plot_array_;               // empty: not given
+    std::string plot_mn2_;
+    std::string curve_array_;
+    std::string curve_mn2_;
+    std::string curve_spacings_;
 };
 
 }  // namespace

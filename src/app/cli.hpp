@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/curve_command.hpp"
 #include "app/plot_command.hpp"
 #include "app/section_command.hpp"
 
@@ -17,7 +18,7 @@ struct DriveMapping {
 enum class PicksFormat { Csv, Json };
 
 struct CommandLine {
-    enum class Command { Interactive, Report, Picks, Check, Plot, Section, Help, Version };
+    enum class Command { Interactive, Report, Picks, Check, Plot, Section, Curve, Help, Version };
     Command command = Command::Interactive;
 
     // The interactive program.
@@ -28,7 +29,9 @@ struct CommandLine {
     std::vector<std::string> files;  // report, picks, check
     PicksFormat picks_format = PicksFormat::Csv;
     PlotOptions plot;
+    PlotCurveOptions plot_curve;
     SectionOptions section;
+    CurveOptions curve;
 };
 
 // The parsed command line, or a one-line message naming what is wrong.

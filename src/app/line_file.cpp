@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -56,18 +57,26 @@ LineFile parse_line_file(std::string_view bytes) {
     }
     std::vector<std::string> header;
     for (const std::string& f : rows.rows[0]) header.push_back(ascii_upper(f));
+    const auto data_column = std::find(header.begin(), header.end(), "DATA");
+    const std::size_t data_at = static_cast<std::size_t>(data_column - header.begin());
+    if (data_column != header.end()) header.erase(data_column);
     const bool with_elevation = header == std::vector<std::string>{"FILE", "POSITION", "ELEVATION"};
     if (!with_elevation && header != std::vector<std::string>{"FILE", "POSITION"}) {
         out.error = "the header must be file,position or file,position,elevation";
         return out;
     }
     for (std::size_t i = 1; i < rows.rows.size(); ++i) {
-        const std::vector<std::string>& row = rows.rows[i];
+        std::vector<std::string> row = rows.rows[i];
+        std::string data;
+        if (data_at < row.size() && row.size() == rows.rows[0].size()) {
+            data = std::move(row[data_at]);
+            row.erase(row.begin() + static_cast<std::ptrdiff_t>(data_at));
+        }
         const std::string where = "row " + std::to_string(i + 1) + ": ";
         LineEntry e;
-        if (row.size() != header.size()) {
-            out.error = where + "wants " + std::to_string(header.size()) + " fields, not " +
-                        std::to_string(row.size());
+        if (rows.rows[i].size() != rows.rows[0].size()) {
+            out.error = where + "wants " + std::to_string(rows.rows[0].size()) + " fields, not " +
+                        std::to_string(rows.rows[i].size());
         } else if (row[0].empty()) {
             out.error = where + "the file name is empty";
         } else if (!number(row[1], e.position)) {
@@ -80,6 +89,7 @@ LineFile parse_line_file(std::string_view bytes) {
             return out;
         }
         e.file = row[0];
+        e.data = std::move(data);
         out.entries.push_back(std::move(e));
     }
     return out;

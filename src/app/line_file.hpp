@@ -1,5 +1,6 @@
 // The stations of a line, as a CSV file: the header "file,position" or
-// "file,position,elevation", then one row per sounding.
+// "file,position,elevation", then one row per sounding. A column "data",
+// anywhere, names each station's field-data file (or is empty).
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ struct LineEntry {
     std::string file;  // as written, relative to the line file's directory
     float position = 0.0f;
     float elevation = 0.0f;
+    std::string data;  // the field-data file as written, or empty
 };
 
 struct LineFile {

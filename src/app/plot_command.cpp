@@ -1,5 +1,7 @@
 #include "app/plot_command.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "app/batch.hpp"
@@ -18,9 +20,60 @@ int usage_error(std::FILE* err, const std::string& error) {
     return 2;
 }
 
+// The curve panel of the sounding: the model's curve at 20 spacings a decade
+// over the usual range and the data's, the data and the misfit. False, with
+// the reason on err where the curve was asked for, when the model gives none.
+bool curve_panel(const std::string& path, const Sounding& s, const PlotCurveOptions& options,
+                 const FieldData* data, CurvePanel& panel, std::FILE* err) {
+    try {
+        const EarthLayers earth = earth_layers_of(s.model);
+        panel.wenner = data ? data->wenner : options.array.wenner;
+        const double mn2 = data ? 0.0 : options.array.mn2;
+        std::vector<double> range = usual_spacings(earth, mn2);
+        if (data) {
+            for (const FieldReading& r : data->readings)
+                range.push_back(panel.wenner ? 2.0 * r.electrodes.mn2 : r.electrodes.ab2);
+        }
+        if (range.empty()) throw std::invalid_argument("no spacing is above MN/2");
+        const double lo = *std::min_element(range.begin(), range.end());
+        const double hi = *std::max_element(range.begin(), range.end());
+        std::vector<Electrodes> spreads;
+        for (int k = 0;; ++k) {
+            const double v = lo * std::pow(10.0, k / 20.0);
+            if (v > hi * (1 + 1e-12)) break;
+            if (!panel.wenner && !(v > mn2)) continue;
+            panel.spacing.push_back(v);
+            spreads.push_back(panel.wenner ? wenner_electrodes(v) : Electrodes{v, mn2});
+        }
+        panel.rhoa = apparent_resistivity(earth, spreads);
+        if (data) {
+            std::vector<Electrodes> at;
+            for (const FieldReading& r : data->readings) {
+                at.push_back(r.electrodes);
+                panel.data_spacing.push_back(panel.wenner ? 2.0 * r.electrodes.mn2
+                                                          : r.electrodes.ab2);
+                panel.data_rhoa.push_back(r.rhoa);
+                panel.data_error.push_back(r.error);
+            }
+            panel.rms_percent =
+                misfit_of(apparent_resistivity(earth, at), data->readings).rms_percent;
+        }
+        return true;
+    } catch (const std::invalid_argument& e) {
+        // Asked for, its absence is said; else the plot is today's, whose
+        // warnings say what is wrong with the model.
+        if (data || options.array_given || options.array.mn2 != 0.0) {
+            std::fprintf(err, "vescontour: %s: warning: no sounding curve: %s\n",
+                         shown_name(path).c_str(), shown_text(e.what()).c_str());
+        }
+        return false;
+    }
+}
+
 // Draws the sounding read from path into output; returns the exit status.
 int draw_and_write(const std::string& path, const Sounding& s, ImageFormat format,
-                   const std::string& output, std::FILE* err) {
+                   const std::string& output, const PlotCurveOptions& curve, const FieldData* data,
+                   std::FILE* err) {
     if (!profile_depths_increase(s.profile)) {
         std::fprintf(err,
                      "vescontour: %s: warning: the profile's depths do not increase; its picks "
@@ -36,10 +89,17 @@ int draw_and_write(const std::string& path, const Sounding& s, ImageFormat forma
                      shown_text(error).c_str());
         return 1;
     }
+    CurvePanel panel;
+    const bool with_curve = curve_panel(path, s, curve, data, panel, err);
     std::string bytes;
     try {
-        bytes =
-            collect_drawing([&](const DrawSink& sink) { draw->sounding(s, levels, format, sink); });
+        bytes = collect_drawing([&](const DrawSink& sink) {
+            if (with_curve) {
+                draw->sounding_curve(s, levels, panel, format, sink);
+            } else {
+                draw->sounding(s, levels, format, sink);
+            }
+        });
     } catch (const std::runtime_error& e) {
         std::fprintf(err, "vescontour: cannot draw %s: %s\n", shown_name(output).c_str(),
                      shown_text(e.what()).c_str());
@@ -55,7 +115,7 @@ int draw_and_write(const std::string& path, const Sounding& s, ImageFormat forma
 
 }  // namespace
 
-int run_plot(const PlotOptions& options, std::FILE* err) {
+int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions& curve) {
     const std::optional<ImageFormat> format = image_format_of(options.output);
     if (!format) {
         return usage_error(
@@ -65,11 +125,22 @@ int run_plot(const PlotOptions& options, std::FILE* err) {
         return usage_error(err, "-o " + quoted_name(options.output) +
                                     " would overwrite the sounding " + quoted_name(options.file));
     }
+    FieldData data;
+    if (!curve.data.empty()) {
+        if (!read_field_data_file(curve.data, data, err)) return 1;
+        if (curve.array_given && curve.array.wenner != data.wenner) {
+            std::fprintf(err, "vescontour: %s: holds %s\n", shown_name(curve.data).c_str(),
+                         data.wenner ? "Wenner spacings (a); give --array wenner"
+                                     : "Schlumberger spacings (ab2); give --array schlumberger");
+            return 1;
+        }
+    }
     // Read as report reads it: its notes and its failure named the same way.
     int status = 0;
     const int read =
         run_batch({options.file}, err, [&](const std::string& path, const Sounding& s) {
-            status = draw_and_write(path, s, *format, options.output, err);
+            status = draw_and_write(path, s, *format, options.output, curve,
+                                    curve.data.empty() ? nullptr : &data, err);
             return true;
         });
     return read != 0 ? read : status;

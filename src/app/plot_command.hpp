@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/sounding_curve.hpp"
+
 namespace vc {
 
 struct PlotOptions {
@@ -11,8 +13,15 @@ struct PlotOptions {
     std::string output;  // OUT.svg, OUT.png or OUT.pdf
 };
 
+// The sounding-curve panel beside the plot.
+struct PlotCurveOptions {
+    std::string data;   // FIELD.csv beside the model's curve, or empty
+    ArrayChoice array;  // the curve's array without data (its spacings: the usual ones)
+    bool array_given = false;
+};
+
 // Returns the exit status: 0 written, 1 the sounding failed or the output
 // could not be written, 2 a usage error (an unknown extension).
-int run_plot(const PlotOptions& options, std::FILE* err);
+int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions& curve = {});
 
 }  // namespace vc

@@ -10,6 +10,7 @@
 #include "app/cli.hpp"
 #include "app/draw_module.hpp"
 #include "app/line_file.hpp"
+#include "app/pseudo_section.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
@@ -28,6 +29,7 @@ struct Wanted {
     std::string name;
     float position = 0.0f;
     float elevation = 0.0f;
+    std::string data;  // the station's field data, or empty
 };
 
 // The whole file at path, or nothing with the failure named on err.
@@ -159,6 +161,9 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         return usage_error(
             err, "the output " + quoted_name(options.output) + " must end in .svg, .png or .pdf");
     }
+    if (options.apparent && options.linear_depth) {
+        return usage_error(err, "--apparent draws AB/2 on a log axis, not --depth-axis linear");
+    }
     std::vector<Named> output_names = {{"-o", options.output}};
     if (!options.geojson.empty()) output_names.push_back({"--geojson", options.geojson});
     if (!options.xyz.empty()) output_names.push_back({"--xyz", options.xyz});
@@ -180,14 +185,16 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         const fs::path dir = fs::path(options.line).parent_path();
         inputs.clear();
         for (const LineEntry& e : line.entries) {
-            wanted.push_back({(dir / e.file).string(), stem(e.file), e.position, e.elevation});
+            wanted.push_back({(dir / e.file).string(), stem(e.file), e.position, e.elevation,
+                              e.data.empty() ? "" : (dir / e.data).string()});
             inputs.push_back({"the sounding", wanted.back().path});
         }
         // The soundings of the line are known now, before any is read.
         if (std::string e = clash(output_names, inputs); !e.empty()) return usage_error(err, e);
     } else {
         for (std::size_t i = 0; i < options.files.size(); ++i) {
-            wanted.push_back({options.files[i], stem(options.files[i]), static_cast<float>(i), 0});
+            wanted.push_back(
+                {options.files[i], stem(options.files[i]), static_cast<float>(i), 0, {}});
         }
     }
 
@@ -207,7 +214,14 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             status = 1;
             continue;
         }
-        if (!profile_depths_increase(s.profile)) {
+        std::optional<Station> apparent;
+        if (options.apparent) {
+            apparent = apparent_station(w.path, s, w.data, w.name, w.position, err);
+            if (!apparent) {
+                status = 1;
+                continue;
+            }
+        } else if (!profile_depths_increase(s.profile)) {
             std::fprintf(err,
                          "vescontour: %s: warning: the profile's depths do not increase; "
                          "left out of the section\n",
@@ -225,7 +239,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                          shown_name(w.path).c_str(), shown_text(u).c_str(),
                          shown_text(unit).c_str(), shown_name(unit_from).c_str());
         }
-        stations.push_back(station_of(s.profile, w.name, w.position, w.elevation));
+        stations.push_back(apparent ? std::move(*apparent)
+                                    : station_of(s.profile, w.name, w.position, w.elevation));
     }
     std::stable_sort(stations.begin(), stations.end(),
                      [](const Station& a, const Station& b) { return a.position < b.position; });
@@ -262,6 +277,11 @@ int run_section(const SectionOptions& options, std::FILE* err) {
                           : "Resistivity section, " + fs::path(options.line).filename().string();
         style.unit = unit;
         style.linear_depth = options.linear_depth;
+        if (options.apparent) {
+            style.title.replace(0, std::string("Resistivity section").size(),
+                                "Apparent-resistivity pseudo-section");
+            style.depth_word = "AB/2";
+        }
         style.numbered = options.line.empty();
         outputs.push_back({options.output, collect_drawing([&](const DrawSink& sink) {
                                draw->section(stations, grid, lines, levels, style, *format, sink);

@@ -15,6 +15,7 @@ struct SectionOptions {
     std::string geojson;             // contour lines as GeoJSON, or empty
     std::string xyz;                 // grid nodes as XYZ, or empty
     bool linear_depth = false;       // --depth-axis linear (log by default)
+    bool apparent = false;           // the apparent-resistivity pseudo-section
 };
 
 // Returns the exit status: 0 all stations drawn, 1 a station was left out or

@@ -32,6 +32,10 @@ std::string number_text(long double v, int significant = 4);
 // Bytes that are not UTF-8 replaced by "?", so that cairo takes any name.
 std::string utf8_text(std::string_view bytes);
 
+// What draw_sounding paints, on 700 x 800 points from the origin.
+std::function<void(cairo_t*, double scale)> sounding_painter(const Sounding& s,
+                                                             const ContourLevels& levels);
+
 struct Rgb {
     double r, g, b;
 };

@@ -32,10 +32,15 @@ void section(const std::vector<vc::Station>& stations, const vc::SectionGrid& gr
     into(sink, [&] { return vc::draw_section(stations, grid, lines, levels, style, format); });
 }
 
+void sounding_curve(const vc::Sounding& s, const vc::ContourLevels& levels,
+                    const vc::CurvePanel& curve, vc::ImageFormat format, const vc::DrawSink& sink) {
+    into(sink, [&] { return vc::draw_sounding_with_curve(s, levels, curve, format); });
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const vc::DrawFunctions*
 vescontour_draw_functions() {
-    static const vc::DrawFunctions functions{vc::kDrawVersion, sounding, section};
+    static const vc::DrawFunctions functions{vc::kDrawVersion, sounding, section, sounding_curve};
     return &functions;
 }

@@ -25,11 +25,30 @@ enum class ImageFormat { svg, png, pdf };
 std::string draw_sounding(const Sounding& sounding, const ContourLevels& levels,
                           ImageFormat format);
 
+// The sounding-curve panel beside the plot: spacing across and apparent
+// resistivity up, both logarithmic with equal decades; the model's curve as a
+// line, the field data as marks with their error bars, and the layered model
+// as a staircase on the same axes (depth across, resistivity up).
+struct CurvePanel {
+    bool wenner = false;          // spacings are a, else AB/2
+    std::vector<double> spacing;  // the model's curve
+    std::vector<double> rhoa;
+    std::vector<double> data_spacing;  // the field data, or none
+    std::vector<double> data_rhoa;
+    std::vector<double> data_error;  // relative; 0 where not given
+    double rms_percent = 0.0;        // the misfit, with data
+};
+
+// The plot of draw_sounding with the curve panel beside it.
+std::string draw_sounding_with_curve(const Sounding& sounding, const ContourLevels& levels,
+                                     const CurvePanel& curve, ImageFormat format);
+
 struct SectionStyle {
     std::string title;
-    std::string unit;           // of positions, elevations and depths
-    bool linear_depth = false;  // elevation - depth on a linear axis
-    bool numbered = false;      // the positions are the stations' numbers, of no unit
+    std::string unit;                  // of positions, elevations and depths
+    bool linear_depth = false;         // elevation - depth on a linear axis
+    bool numbered = false;             // the positions are the stations' numbers, of no unit
+    std::string depth_word = "depth";  // what the vertical axis holds ("AB/2": a pseudo-section)
 };
 
 // The label under the position axis (UTF-8).
@@ -64,10 +83,12 @@ struct DrawFunctions {
     void (*section)(const std::vector<Station>&, const SectionGrid&,
                     const std::vector<SectionLine>&, const ContourLevels&, const SectionStyle&,
                     ImageFormat, const DrawSink&);
+    void (*sounding_curve)(const Sounding&, const ContourLevels&, const CurvePanel&, ImageFormat,
+                           const DrawSink&);
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
-inline constexpr int kDrawVersion = 3;
+inline constexpr int kDrawVersion = 4;
 
 }  // namespace vc
 

@@ -282,7 +282,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         bool flat = true;
         for (const Station& s : stations) flat = flat && s.elevation == stations[0].elevation;
         const std::string axis = vert.linear() ? "elevation (" + unit + ")"
-                                 : flat        ? "depth (" + unit + ")"
+                                 : flat        ? style.depth_word + " (" + unit + ")"
                                                : "depth below the highest ground (" + unit + ")";
         text(cr, 20, (kTop + kBottom) / 2, axis, 0.5, 0, -M_PI / 2);
         font(cr, 14, true);

@@ -138,6 +138,11 @@ void legend_entry(cairo_t* cr, double x, double y, const char* label, int kind) 
 }  // namespace
 
 std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageFormat format) {
+    return draw::render(format, kWidth, kHeight, draw::sounding_painter(s, levels));
+}
+
+std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
+                                                             const ContourLevels& levels) {
     const LayerModel& model = s.model;
     const Profile& profile = s.profile;
     const int n = model.layer_count, m = profile.count;
@@ -158,7 +163,7 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
     const LogAxis y = decades(dmin, dmax, kTop, kBottom);
     const std::string unit = cp437_to_utf8(model.unit);
 
-    return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double) {
+    return [=, &s, &levels, &model, &profile](cairo_t* cr, double) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         font(cr, 14, true);
         text(cr, kWidth / 2, 18, cp437_to_utf8(model.title), 0.5, 0);
@@ -293,7 +298,7 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
              std::to_string(s.picks.count) + " picks; last depth " +
                  number_text(s.last_depth(), 4) + " " + unit,
              0, 0);
-    });
+    };
 }
 
 }  // namespace vc

@@ -120,6 +120,7 @@ TEST(CommandLine, HelpOfTheProgramAndOfEachCommand) {
         {{"check", "--help"}, "Usage: vescontour check [OPTIONS] FILE...\n"},
         {{"plot", "--help"}, "Usage: vescontour plot [OPTIONS] FILE -o OUT\n"},
         {{"section", "--help"}, "Usage: vescontour section [OPTIONS] [FILE...] -o OUT\n"},
+        {{"curve", "--help"}, "Usage: vescontour curve [OPTIONS] [FILE...]\n"},
     };
     for (const auto& [args, usage] : commands) {
         const ParseResult r = parse_command_line(args);
@@ -135,8 +136,9 @@ TEST(CommandLine, HelpOfTheProgramAndOfEachCommand) {
         EXPECT_NE(section.find(word), std::string::npos) << word;
     }
     // Every line fits a terminal of 80 columns.
-    for (const Args& args : {Args{"-h"}, Args{"report", "-h"}, Args{"picks", "-h"},
-                             Args{"check", "-h"}, Args{"plot", "-h"}, Args{"section", "-h"}}) {
+    for (const Args& args :
+         {Args{"-h"}, Args{"report", "-h"}, Args{"picks", "-h"}, Args{"check", "-h"},
+          Args{"plot", "-h"}, Args{"section", "-h"}, Args{"curve", "-h"}}) {
         const std::string help = parse_command_line(args).help;
         for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
             end = help.find('\n', at);
@@ -195,6 +197,35 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
          "vescontour report"},
         {{"check", "x.lyr", "[]"}, "the operand '[]' would be read", "vescontour check"},
         {{"section", "-o", "x.svg", "[a]", "b"}, "the operand '[a]'", "vescontour section"},
+        {{"curve"}, "curve needs the layer-model files or --line", "vescontour curve"},
+        {{"curve", "a.lyr", "--line", "l.csv"}, "not both", "vescontour curve"},
+        {{"curve", "--line", "l.csv", "--data", "f.csv"},
+         "curve takes --data or the line's data column, not both",
+         "vescontour curve"},
+        {{"curve", "a.lyr", "--array", "dipole"},
+         "--array wants schlumberger or wenner, not 'dipole'",
+         "vescontour curve"},
+        {{"curve", "a.lyr", "--spacings", "1,-2"},
+         "--spacings: the spacing '-2' is not above 0",
+         "vescontour curve"},
+        {{"curve", "a.lyr", "--spacings", "1,,3"},
+         "--spacings: '' is not a number",
+         "vescontour curve"},
+        {{"curve", "a.lyr", "--mn2", "2", "--spacings", "3,2"},
+         "--spacings: the AB/2 '2' is not above the MN/2 '2'",
+         "vescontour curve"},
+        {{"curve", "a.lyr", "--mn2", "-1"},
+         "--mn2 wants a number from 0 up, not '-1'",
+         "vescontour curve"},
+        {{"curve", "a.lyr", "--array", "wenner", "--mn2", "1"},
+         "--mn2 is for the Schlumberger array",
+         "vescontour curve"},
+        {{"curve", "a.lyr", "--data", "f.csv", "--spacings", "1"},
+         "curve takes --spacings or field data, not both",
+         "vescontour curve"},
+        {{"plot", "a.lyr", "-o", "x.svg", "--data", "f.csv", "--mn2", "1"},
+         "--mn2 is for curves without field data",
+         "vescontour plot"},
         // A name that would drive the terminal is shown escaped.
         {{"a\nb\x1b[2J"}, "unexpected argument 'a'$'\\n''b'$'\\033''[2J'", "vescontour"},
     };

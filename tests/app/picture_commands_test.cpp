@@ -548,6 +548,62 @@ TEST_F(Pictures, PlotWritesEachFormatOrNamesWhatFailed) {
     EXPECT_EQ(listing(), before);
 }
 
+// The pseudo-section: the stations' field data where the line names them,
+// else their models' curves; AB/2 stands for depth in the GeoJSON; a data
+// file that fails leaves its station out.
+TEST_F(Pictures, ApparentResistivityPseudoSection) {
+    file("a.lyr", kGood);
+    file("b.lyr", kOther);
+    file("c.lyr", kGood);
+    file("a.csv", "ab2,mn2,rhoa\r\n1,0.2,100\r\n10,1,30\r\n10,3,34\r\n100,10,300\r\n");
+    file("c.csv", "ab2,rhoa\r\n1\r\n");
+    SectionOptions o = line(file("line.csv",
+                                 "file,position,data\r\na.lyr,0,a.csv\r\n"
+                                 "b.lyr,10,\r\nc.lyr,20,c.csv\r\n"),
+                            out("ps.svg"));
+    o.apparent = true;
+    o.geojson = out("ps.geojson");
+    EXPECT_EQ(run_section(o, err_), 1);
+    EXPECT_EQ(err(), "vescontour: " + out("c.csv") + ": row 2: wants 2 fields, not 1\n");
+    EXPECT_EQ(read_file(out("ps.svg")).substr(0, 5), "<?xml");
+    const nlohmann::json doc = nlohmann::json::parse(read_file(out("ps.geojson")));
+    // The 45 ohm-m line crosses the first station between AB/2 10 (the
+    // geometric mean of its two readings there) and 100, log-linearly.
+    const double at10 = std::sqrt(30.0 * 34.0);
+    const double want = std::pow(10.0, 1 + std::log10(45 / at10) / std::log10(300 / at10));
+    double got = 0;
+    for (const auto& f : doc["features"]) {
+        if (f["properties"]["value"] != 45) continue;
+        const auto& g = f["geometry"];
+        const auto parts = g["type"] == "LineString" ? nlohmann::json::array({g["coordinates"]})
+                                                     : g["coordinates"];
+        for (const auto& part : parts)
+            for (const auto& p : part)
+                if (p[0] == 0.0) got = -p[1].get<double>();
+    }
+    EXPECT_NEAR(got, want, 1e-5 * want) << doc.dump();
+    o.linear_depth = true;
+    EXPECT_EQ(run_section(o, err_), 2);
+    EXPECT_NE(err().find("--apparent draws AB/2 on a log axis"), std::string::npos);
+}
+
+// The curve panel: field data beside the model's curve; a data file that
+// fails is named and nothing is written.
+TEST_F(Pictures, PlotWithFieldData) {
+    const std::string a = file("a.lyr", kGood);
+    PlotCurveOptions curve;
+    curve.data = file("a.csv", "ab2,mn2,rhoa,error\r\n1,0.2,80,0.03\r\n10,1,50,0.03\r\n");
+    EXPECT_EQ(run_plot({a, out("p.png")}, err_, curve), 0);
+    EXPECT_EQ(read_file(out("p.png")).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(err(), "");
+    curve.data = file("b.csv", "ab2,rhoa\r\n1,-80\r\n");
+    const std::set<std::string> before = listing();
+    EXPECT_EQ(run_plot({a, out("q.png")}, err_, curve), 1);
+    EXPECT_EQ(err(),
+              "vescontour: " + curve.data + ": row 2: the apparent resistivity is not above 0\n");
+    EXPECT_EQ(listing(), before);
+}
+
 // What the reading noticed is said as report says it, once; a profile whose
 // depths do not increase is drawn with a warning; neither changes the status.
 TEST_F(Pictures, PlotSaysTheNotesAndWarnsOfDepthsThatDoNotIncrease) {

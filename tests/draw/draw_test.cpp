@@ -89,6 +89,23 @@ void expect_svg(const std::string& bytes) {
     fs::remove(path);
 }
 
+// The plot with its curve panel beside it, twice as wide, in every format.
+TEST(DrawSounding, WithTheCurvePanelBesideIt) {
+    ContourLevels levels;
+    load_contour_levels(levels);
+    const Sounding s = example_sounding("SOUNDING 2");
+    CurvePanel c;
+    c.spacing = {1, 10, 100};
+    c.rhoa = {50, 20, 300};
+    c.data_spacing = {2, 20};
+    c.data_rhoa = {40, 60};
+    c.data_error = {0.05, 0};
+    c.rms_percent = 4.2;
+    expect_svg(draw_sounding_with_curve(s, levels, c, ImageFormat::svg));
+    expect_png(draw_sounding_with_curve(s, levels, c, ImageFormat::png), 1400, 800);
+    expect_pdf(draw_sounding_with_curve(s, levels, c, ImageFormat::pdf));
+}
+
 TEST(DrawSounding, SvgPngAndPdfFromOneDrawing) {
     ContourLevels levels;
     load_contour_levels(levels);

@@ -1,0 +1,53 @@
+// A field-data file from arbitrary bytes: the reader, then the forward
+// response at every reading, with the invariants the curve command rests on.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "app/field_data.hpp"
+#include "forward/response.hpp"
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "fuzz_field_data: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const vc::FieldData d =
+        vc::parse_field_data(std::string_view(reinterpret_cast<const char*>(data), size));
+    check(d.error.empty() != d.readings.empty(), "either readings or an error");
+    std::vector<vc::Electrodes> spreads;
+    for (const vc::FieldReading& r : d.readings) {
+        check(r.electrodes.ab2 > 0 && std::isfinite(r.electrodes.ab2), "AB/2 above 0");
+        check(r.electrodes.mn2 >= 0 && r.electrodes.mn2 < r.electrodes.ab2, "MN/2 below AB/2");
+        check(r.rhoa > 0 && std::isfinite(r.rhoa), "rhoa above 0");
+        check(r.error >= 0 && std::isfinite(r.error), "error from 0 up");
+        spreads.push_back(r.electrodes);
+    }
+    // The response refuses only spacings outside its range, and is finite
+    // and above 0 everywhere else.
+    bool outside = false;
+    for (const vc::Electrodes& e : spreads) outside = outside || e.ab2 < 1e-100 || e.ab2 > 1e100;
+    const vc::EarthLayers earth{{100.0, 10.0, 1000.0}, {2.0, 8.0}};
+    try {
+        const std::vector<double> rhoa = vc::apparent_resistivity(earth, spreads);
+        check(!outside, "a spacing outside the range taken");
+        check(rhoa.size() == spreads.size(), "one rhoa a reading");
+        for (double v : rhoa)
+            check(std::isfinite(v) && v > 0, "the response is finite and above 0");
+    } catch (const std::invalid_argument&) {
+        check(outside, "a reading refused");
+    }
+    return 0;
+}

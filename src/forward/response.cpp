@@ -1,0 +1,486 @@
+// The forward response: the resistivity transform under a published Hankel
+// filter (Key 2012, 201 points). The filter carries only what is left of the
+// kernel once rho_1 and a first image of the half-space are taken out, so
+// that it goes to 0 at both ends as the filter wants (a constant at small
+// lambda would cost it 1e-6 in the potentials):
+//   c = rho_n - rho_1, D the depth of the last boundary,
+//   K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D),
+//   S0(r) = c r / sqrt(r^2 + 4 D^2) + sum_j K(base_j / r) w0_j,
+//   S1(r) = c r^3 / (r^2 + 4 D^2)^(3/2) + sum_j K(base_j / r) base_j w1_j;
+//   ideal Schlumberger  rho_a(L) = rho_1 + S1(L)
+//   finite MN/2         the ideal curve integrated over [L - b, L + b] by Gauss-Legendre:
+//                       rho_a = rho_1 + (L^2 - b^2) / 2 * integral of S1(r) / r^2;
+//                       only for b within a few per cent of L the two potentials,
+//                       rho_a = rho_1 + ((L + b) S0(L - b) - (L - b) S0(L + b)) / (2 b),
+//                       each r V(r) = (rho_1 + S0(r)) / (2 pi).
+// Distances whose logarithms differ by whole filter steps share their kernel
+// values (lagged convolution): K is evaluated once per abscissa.
+#include "forward/response.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "forward/hankel_filter.hpp"
+
+namespace vc {
+
+namespace {
+
+// tanh(x) rounds to 1 from x = 19.1 on: a layer that deep in lambda h hides
+// everything below it, and the transform may start there as at a half-space.
+constexpr double kDeep = 20.0;
+constexpr double kTop = 25.0;
+
+// Gauss-Legendre rules of 6, 12, 24 and 48 points on [-1, 1], from Newton's
+// iteration on the Legendre polynomial.
+struct GaussRule {
+    std::vector<double> x, w;
+};
+
+GaussRule gauss_rule(int n) {
+    GaussRule g;
+    for (int i = 0; i < n; ++i) {
+        double x = std::cos(M_PI * (i + 0.75) / (n + 0.5));
+        double dp = 0.0;
+        for (int it = 0; it < 100; ++it) {
+            double p0 = 1.0, p1 = x;
+            for (int k = 2; k <= n; ++k) {
+                const double p2 = ((2.0 * k - 1.0) * x * p1 - (k - 1.0) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n * (x * p1 - p0) / (x * x - 1.0);
+            const double dx = p1 / dp;
+            x -= dx;
+            if (std::fabs(dx) < 1e-17) break;
+        }
+        g.x.push_back(x);
+        g.w.push_back(2.0 / ((1.0 - x * x) * dp * dp));
+    }
+    return g;
+}
+
+const std::array<GaussRule, 4> kRules = {gauss_rule(6), gauss_rule(12), gauss_rule(24),
+                                         gauss_rule(48)};
+
+// The rule that integrates the ideal curve over [L - b, L + b] to rounding:
+// the curve's nearest singularity lies L from the middle (at r = 0), so an
+// n-point rule errs by about q^(-2n), q = L / b + sqrt((L / b)^2 - 1). Nothing
+// when b is too near L for 48 points.
+const GaussRule* rule_for(double L, double b) {
+    const double ratio = L / b;
+    const double q = ratio + std::sqrt((ratio - 1.0) * (ratio + 1.0));
+    const double wanted = 40.0 / (2.0 * std::log(q));  // q^(-2n) below e^-40, 4e-18
+    for (const GaussRule& g : kRules)
+        if (static_cast<double>(g.x.size()) >= wanted) return &g;
+    return nullptr;
+}
+
+// How a finite spread is computed: the ideal curve integrated over
+// [L - b, L + b]. The difference of the two potentials loses what the
+// layers change in them alike: where the spacing is small against the
+// depths, their changes are nearly linear in r and cancel, and 1e-12 of the
+// filter became 1e-6 (measured); it is left for b too near L for 48 points.
+const GaussRule* integrated(const EarthLayers&, const Electrodes& s) {
+    return rule_for(s.ab2, s.mn2);
+}
+
+// A sum not yet taken (every sum is finite).
+constexpr double kNotYet = HUGE_VAL;
+
+// Distances whose logarithms lie this close to whole filter steps apart share
+// abscissae (a relative shift of 1e-10 in lambda, far below the bound).
+constexpr double kLagTolerance = 1e-9;
+
+bool positive_finite(double v) {
+    return std::isfinite(v) && v > 0.0;
+}
+
+void check_earth(const EarthLayers& earth) {
+    if (earth.resistivity.empty()) throw std::invalid_argument("the model has no layer");
+    if (earth.thickness.size() + 1 != earth.resistivity.size())
+        throw std::invalid_argument("the model needs one thickness fewer than resistivities");
+    for (std::size_t i = 0; i < earth.resistivity.size(); ++i)
+        if (!positive_finite(earth.resistivity[i]))
+            throw std::invalid_argument("the resistivity of layer " + std::to_string(i + 1) +
+                                        " is not above 0");
+    for (std::size_t i = 0; i < earth.thickness.size(); ++i)
+        if (!positive_finite(earth.thickness[i]))
+            throw std::invalid_argument("the thickness of layer " + std::to_string(i + 1) +
+                                        " is not above 0");
+}
+
+// The shortest decimal that reads back to v, for messages.
+std::string text(double v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, ec == std::errc() ? end : buf);
+}
+
+// Spacings beyond these would take the filter's abscissae out of the range of
+// doubles; no survey comes near them.
+constexpr double kSmallestSpacing = 1e-100, kLargestSpacing = 1e100;
+
+void check_spread(const Electrodes& s) {
+    if (!positive_finite(s.ab2))
+        throw std::invalid_argument("AB/2 " + text(s.ab2) + " is not above 0");
+    if (s.ab2 < kSmallestSpacing || s.ab2 > kLargestSpacing)
+        throw std::invalid_argument("AB/2 " + text(s.ab2) + " is outside 1e-100 to 1e100");
+    if (!(std::isfinite(s.mn2) && s.mn2 >= 0.0))
+        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is below 0");
+    if (!(s.mn2 < s.ab2))
+        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is not below AB/2 " + text(s.ab2));
+}
+
+// r / sqrt(r^2 + 4 D^2), the cosine of the half-space's first image, without
+// overflow: S0's image part is c times it, S1's c times its cube.
+double image_cosine(double r, double depth) {
+    const double t = 2.0 * depth / r;
+    return 1.0 / std::sqrt(1.0 + t * t);
+}
+
+// K(lambda) = T(lambda) - rho_1 - c exp(-2 lambda D) at kLanes abscissae at
+// once (their chains of layers wait on nothing of each other's). With
+// e = exp(-2 lambda h) and t = (1 - e) / (1 + e) each step of the transform is
+//   T_i = (T (1 + e) + rho_i (1 - e)) / ((1 + e) + T (1 - e) / rho_i),
+// carried as T = N / M without a division per layer (N and M are above 0,
+// and are scaled back where M leaves 1e-150 .. 1e150).
+constexpr int kLanes = 4;
+
+void kernel(const EarthLayers& earth, const std::vector<double>& inverse, const double* lambda,
+            double* out) {
+    const std::vector<double>& rho = earth.resistivity;
+    const std::vector<double>& h = earth.thickness;
+    const std::size_t n = rho.size();
+    // So deep in the first layer, what lies below changes T_1 by less than
+    // 2 exp(-2 kTop) of itself (4e-22), and exp(-2 lambda D) is smaller still.
+    bool any = false;
+    for (int q = 0; q < kLanes && n > 1; ++q) any = any || lambda[q] * h[0] < kTop;
+    if (!any) {
+        for (int q = 0; q < kLanes; ++q) out[q] = 0.0;
+        return;
+    }
+    // Below a layer that deep in lambda h for every lane, nothing counts.
+    double smallest = lambda[0];
+    for (int q = 1; q < kLanes; ++q) smallest = std::min(smallest, lambda[q]);
+    std::size_t bottom = n - 1;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (smallest * h[i] >= kDeep) {
+            bottom = i;
+            break;
+        }
+    }
+    // whole: exp(-2 lambda D) as the product of the layers' e, 0 below a cut
+    // (where it is below exp(-2 kDeep), 4e-18).
+    double num[kLanes], den[kLanes], e[kLanes], whole[kLanes];
+    for (int q = 0; q < kLanes; ++q) {
+        num[q] = rho[bottom];
+        den[q] = 1.0;
+        whole[q] = bottom == n - 1 ? 1.0 : 0.0;
+    }
+    for (std::size_t i = bottom; i-- > 1;) {
+        for (int q = 0; q < kLanes; ++q) {
+            e[q] = std::exp(-2.0 * lambda[q] * h[i]);
+            whole[q] *= e[q];
+        }
+        bool rescale = false;
+        for (int q = 0; q < kLanes; ++q) {
+            const double next_num = num[q] * (1.0 + e[q]) + den[q] * rho[i] * (1.0 - e[q]);
+            den[q] = den[q] * (1.0 + e[q]) + num[q] * inverse[i] * (1.0 - e[q]);
+            num[q] = next_num;
+            rescale = rescale || den[q] > 1e150 || den[q] < 1e-150;
+        }
+        if (rescale) {
+            for (int q = 0; q < kLanes; ++q) {
+                num[q] /= den[q];
+                den[q] = 1.0;
+            }
+        }
+    }
+    // The top layer: T_1 - rho_1 = (T_2 - rho_1) 2 e / ((1 + e) + T_2 (1 - e) / rho_1),
+    // which keeps its digits where T_1 nears rho_1.
+    for (int q = 0; q < kLanes; ++q) {
+        if (lambda[q] * h[0] >= kTop) {
+            out[q] = 0.0;
+            continue;
+        }
+        const double top = std::exp(-2.0 * lambda[q] * h[0]);
+        out[q] = (num[q] - rho[0] * den[q]) * (2.0 * top) /
+                     (den[q] * (1.0 + top) + num[q] * inverse[0] * (1.0 - top)) -
+                 (rho[n - 1] - rho[0]) * (whole[q] * top);
+    }
+}
+
+// The filter's base at index k, also beyond its ends on the same geometric steps.
+double base_at(long k) {
+    if (k < 0) return kKey201[0].base * std::exp(static_cast<double>(k) * kKey201Step);
+    if (k >= kKey201Length)
+        return kKey201[kKey201Length - 1].base *
+               std::exp(static_cast<double>(k - (kKey201Length - 1)) * kKey201Step);
+    return kKey201[k].base;
+}
+
+// The weights as the sums use them: w0_j, and base_j w1_j.
+struct Weights {
+    std::array<double, kKey201Length> j0, base_j1;
+    Weights() {
+        for (int j = 0; j < kKey201Length; ++j) {
+            j0[j] = kKey201[j].j0;
+            base_j1[j] = kKey201[j].base * kKey201[j].j1;
+        }
+    }
+};
+const Weights kWeights;
+const double* const kJ0 = kWeights.j0.data();
+const double* const kBaseJ1 = kWeights.base_j1.data();
+
+// sum_j k_j w_j over the filter, in four running sums (the additions of one
+// would wait on each other).
+double dot(const double* k, const double* w) {
+    double a[4] = {0.0, 0.0, 0.0, 0.0};
+    int j = 0;
+    for (; j + 4 <= kKey201Length; j += 4)
+        for (int q = 0; q < 4; ++q) a[q] += k[j + q] * w[j + q];
+    for (; j < kKey201Length; ++j) a[0] += k[j] * w[j];
+    return (a[0] + a[1]) + (a[2] + a[3]);
+}
+
+// One distance at which the sums are wanted.
+struct Distance {
+    double r = 0.0;
+    std::size_t index = 0;   // its place in the spreads' order
+    double steps = 0.0;      // log(r) in filter steps
+    long lag = 0;            // whole steps from its class's first distance
+    bool potential = false;  // S0 wanted, else S1
+    double s0 = 0.0;
+    double s1 = 0.0;
+};
+
+// S0 and S1 at every distance, the kernel evaluated once per abscissa of each
+// class of distances a whole number of filter steps apart.
+void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances) {
+    double depth = 0.0;
+    for (double h : earth.thickness) depth += h;
+    const double c = earth.resistivity.back() - earth.resistivity.front();
+    std::vector<double> inverse;
+    for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
+    for (Distance& d : distances) d.steps = std::log(d.r) / kKey201Step;
+    auto fraction = [](double steps) {
+        double f = steps - std::floor(steps);
+        return f > 1.0 - kLagTolerance ? f - 1.0 : f;
+    };
+    std::sort(distances.begin(), distances.end(), [&](const Distance& a, const Distance& b) {
+        return fraction(a.steps) < fraction(b.steps);
+    });
+    std::vector<double> k_values;
+    std::vector<double> lambdas;
+    for (std::size_t first = 0; first < distances.size();) {
+        const double f0 = fraction(distances[first].steps);
+        std::size_t end = first;
+        long lo = 0;
+        long hi = 0;
+        for (; end < distances.size() && fraction(distances[end].steps) - f0 < kLagTolerance;
+             ++end) {
+            Distance& d = distances[end];
+            d.lag = std::lround(d.steps - distances[first].steps);
+            lo = std::min(lo, d.lag);
+            hi = std::max(hi, d.lag);
+        }
+        // lambda_j at distance d = base_(j - lag) / r_first: indices -hi .. 200 - lo.
+        const double r0 = distances[first].r;
+        const long k_first = -hi;
+        const std::size_t count = static_cast<std::size_t>(kKey201Length + hi - lo);
+        const std::size_t padded = (count + kLanes - 1) / kLanes * kLanes;
+        lambdas.resize(padded);
+        k_values.resize(padded);
+        for (std::size_t k = 0; k < padded; ++k)
+            lambdas[k] = base_at(k_first + static_cast<long>(std::min(k, count - 1))) / r0;
+        for (std::size_t k = 0; k < padded; k += kLanes)
+            kernel(earth, inverse, lambdas.data() + k, k_values.data() + k);
+        for (std::size_t m = first; m < end; ++m) {
+            Distance& d = distances[m];
+            double s0 = 0.0;
+            double s1 = 0.0;
+            const double* kv = k_values.data() + (hi - d.lag);
+            if (d.potential) {
+                s0 = dot(kv, kJ0);
+            } else {
+                s1 = dot(kv, kBaseJ1);
+            }
+            d.s0 = c * image_cosine(d.r, depth) + s0;
+            d.s1 = c * std::pow(image_cosine(d.r, depth), 3) + s1;
+        }
+        first = end;
+    }
+}
+
+// The ideal curve's sums at many distances, whatever their spacing: S1 on the
+// filter's own geometric grid (one class of lagged distances, so that the
+// kernel is evaluated once per abscissa of the grid) and between its nodes
+// by the 24-point Lagrange interpolant in log r, centred on each distance
+// (S1 is analytic in log r near the real axis; 16 points erred by up to 8e-8,
+// 24 by a few 1e-9, measured against the quadrature by forward_accuracy).
+// Only the filter's part is interpolated; the half-space's image is exact at
+// every distance.
+constexpr int kStencil = 24;
+
+void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted) {
+    double depth = 0.0;
+    for (double h : earth.thickness) depth += h;
+    const double c = earth.resistivity.back() - earth.resistivity.front();
+    auto image = [&](double r) { return c * std::pow(image_cosine(r, depth), 3); };
+    const double origin = std::log(wanted.front().r);
+    double lo = 0.0, hi = 0.0;
+    for (const Distance& d : wanted) {
+        const double t = (std::log(d.r) - origin) / kKey201Step;
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+    }
+    const long first = static_cast<long>(std::floor(lo)) - kStencil / 2;
+    const long last = static_cast<long>(std::ceil(hi)) + kStencil / 2;
+    // The filter's part of S1 at the nodes r_k = r_first e^(k step), k = 0..count - 1:
+    // lambda_j at node k is base_(j - k) / r_first, one kernel value per abscissa.
+    const std::size_t count = static_cast<std::size_t>(last - first + 1);
+    const double r_first = std::exp(origin + static_cast<double>(first) * kKey201Step);
+    std::vector<double> inverse;
+    for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
+    const std::size_t span = count - 1 + kKey201Length;
+    const std::size_t padded = (span + kLanes - 1) / kLanes * kLanes;
+    std::vector<double> lambdas(padded), k_values(padded);
+    for (std::size_t i = 0; i < padded; ++i) {
+        const long k = static_cast<long>(std::min(i, span - 1)) - static_cast<long>(count - 1);
+        lambdas[i] = base_at(k) / r_first;
+    }
+    for (std::size_t i = 0; i < padded; i += kLanes)
+        kernel(earth, inverse, lambdas.data() + i, k_values.data() + i);
+    // Each node's sum where a distance first wants it.
+    std::vector<double> sums(count, kNotYet);
+    auto part = [&](std::size_t k) {
+        if (sums[k] == kNotYet) sums[k] = dot(k_values.data() + (count - 1 - k), kBaseJ1);
+        return sums[k];
+    };
+    // Barycentric weights of equally spaced points: (-1)^j C(23, j).
+    double weight[kStencil];
+    for (int j = 0; j < kStencil; ++j) {
+        double binomial = 1.0;
+        for (int i = 1; i <= j; ++i) binomial = binomial * (kStencil - i) / i;
+        weight[j] = (j % 2 ? -1.0 : 1.0) * binomial;
+    }
+    for (Distance& d : wanted) {
+        const double t = (std::log(d.r) - origin) / kKey201Step - static_cast<double>(first);
+        const double nearest = std::round(t);
+        double value = 0.0;
+        if (std::fabs(t - nearest) < kLagTolerance) {
+            value = part(static_cast<std::size_t>(nearest));
+        } else {
+            const long start = static_cast<long>(std::floor(t)) - (kStencil / 2 - 1);
+            double num = 0.0, den = 0.0;
+            for (int j = 0; j < kStencil; ++j) {
+                const double w = weight[j] / (t - static_cast<double>(start + j));
+                num += w * part(static_cast<std::size_t>(start + j));
+                den += w;
+            }
+            value = num / den;
+        }
+        d.s1 = image(d.r) + value;
+    }
+}
+
+// From this many ideal-curve distances on, the grid and its interpolant cost
+// less than a filter of its own for each.
+constexpr std::size_t kInterpolateFrom = 6;
+
+}  // namespace
+
+EarthLayers earth_layers_of(const LayerModel& model) {
+    EarthLayers earth;
+    const int n = model.layer_count;
+    if (n < 1) throw std::invalid_argument("the model has no layer");
+    double above = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        earth.resistivity.push_back(static_cast<double>(model.resistivity(i)));
+        if (i < n) {
+            const double depth = static_cast<double>(model.bottom_depth(i));
+            earth.thickness.push_back(depth - above);
+            above = depth;
+        }
+    }
+    check_earth(earth);
+    return earth;
+}
+
+Electrodes wenner_electrodes(double a) {
+    return {1.5 * a, 0.5 * a};
+}
+
+std::vector<double> apparent_resistivity(const EarthLayers& earth,
+                                         std::span<const Electrodes> spreads) {
+    check_earth(earth);
+    for (const Electrodes& s : spreads) check_spread(s);
+
+    // The distances each spread needs, in the order of the spreads.
+    std::vector<Distance> distances;
+    auto need = [&](double r, bool potential) {
+        Distance d;
+        d.r = r;
+        d.index = distances.size();
+        d.potential = potential;
+        distances.push_back(d);
+    };
+    for (const Electrodes& s : spreads) {
+        if (s.mn2 == 0.0) {
+            need(s.ab2, false);
+        } else if (const GaussRule* g = integrated(earth, s)) {
+            for (double x : g->x) need(s.ab2 + s.mn2 * x, false);
+        } else {
+            need(s.ab2 - s.mn2, true);
+            need(s.ab2 + s.mn2, true);
+        }
+    }
+    std::vector<Distance> ideal;
+    for (const Distance& d : distances)
+        if (!d.potential) ideal.push_back(d);
+    if (ideal.size() >= kInterpolateFrom) {
+        std::vector<Distance> potentials;
+        for (const Distance& d : distances)
+            if (d.potential) potentials.push_back(d);
+        filter_sums(earth, potentials);
+        interpolated_sums(earth, ideal);
+        distances = std::move(potentials);
+        distances.insert(distances.end(), ideal.begin(), ideal.end());
+    } else {
+        filter_sums(earth, distances);
+    }
+    std::sort(distances.begin(), distances.end(),
+              [](const Distance& a, const Distance& b) { return a.index < b.index; });
+
+    const double rho1 = earth.resistivity[0];
+    std::vector<double> rhoa;
+    rhoa.reserve(spreads.size());
+    const Distance* d = distances.data();
+    for (const Electrodes& s : spreads) {
+        const double L = s.ab2;
+        const double b = s.mn2;
+        if (b == 0.0) {
+            rhoa.push_back(rho1 + d[0].s1);
+            d += 1;
+        } else if (const GaussRule* g = integrated(earth, s)) {
+            double sum = 0.0;
+            for (std::size_t m = 0; m < g->w.size(); ++m)
+                sum += g->w[m] * d[m].s1 / (d[m].r * d[m].r);
+            rhoa.push_back(rho1 + (L - b) * (L + b) / 2.0 * sum);
+            d += g->w.size();
+        } else {
+            rhoa.push_back(rho1 + ((L + b) * d[0].s0 - (L - b) * d[1].s0) / (2.0 * b));
+            d += 2;
+        }
+    }
+    return rhoa;
+}
+
+}  // namespace vc
