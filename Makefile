@@ -120,7 +120,7 @@ bench: deps
 # The key storm of the tests at SOAK_KEYS keys, outside ctest's time limit
 # (make test storms 20,000): every report byte for byte the batch one, the
 # program's peak and resident memory after the first report and at the end
-# printed and held within 2 MB of each other. About 30 minutes at 10^6.
+# printed and held within 2 MB of each other. About 40 minutes at 10^6.
 SOAK_KEYS ?= 1000000
 soak: test-deps
 	cmake -S . -B $(BUILD) -DVESCONTOUR_TESTS=ON $(CMAKE_FLAGS)
