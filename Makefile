@@ -10,6 +10,7 @@
 # make sanitize  build with clang, ASan and UBSan in build-asan and pass the tests
 # make valgrind  the program and the tests under valgrind's memcheck
 # make bench     the speed figures beside their targets
+# make soak      the key storm on the interactive program at SOAK_KEYS (10^6) keys
 # make prove     the fast arithmetic against the extended, 10^8 arguments a kind
 #
 # Each target first checks for its build tools and libraries; a missing one is
@@ -46,7 +47,7 @@ TEST_NEEDS := libgtest-dev:/usr/include/gtest/gtest.h \
          python3-pyproj:/usr/lib/python3/dist-packages/pyproj/__init__.py \
          gdal-bin:/usr/bin/gdalinfo
 
-.PHONY: run test build install deps test-deps clean bench prove pictures format format-check
+.PHONY: run test build install deps test-deps clean bench soak prove pictures format format-check
 
 # $(call install_missing,PACKAGE:FILE ...): installs the packages whose file is
 # absent (FILE may be a pattern), or prints the apt-get line to run as root.
@@ -144,6 +145,16 @@ bench: deps
 	bench/peak_memory.sh build-bench/vescontour
 	bench/pictures.sh build-bench/vescontour build-bench/bench/bench_contour
 	python3 bench/interactive.py build-bench/vescontour
+
+# The key storm of the tests at SOAK_KEYS keys, outside ctest's time limit
+# (make test storms 20,000): every report byte for byte the batch one, the
+# program's peak and resident memory after the first report and at the end
+# printed and held within 2 MB of each other. About 40 minutes at 10^6.
+SOAK_KEYS ?= 1000000
+soak: test-deps
+	cmake -S . -B $(BUILD) -DVESCONTOUR_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target soak_e2e_tests vescontour
+	VC_SOAK_KEYS=$(SOAK_KEYS) VC_SOAK_SECONDS=86400 $(BUILD)/tests/e2e/soak_e2e_tests
 
 # The fast logarithm and power of ten against the extended routines: every
 # positive float and 10^8 exponents of each kind (PROVE_ARGS: count, threads).

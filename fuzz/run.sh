@@ -6,7 +6,7 @@
 #   fuzz/run.sh [SECONDS]        seconds per target, 60 unless given
 #
 # Environment: BUILD_FUZZ (build directory, default build-fuzz), JOBS,
-# FUZZ_TARGETS (default "fuzz_report fuzz_names fuzz_section fuzz_field_data"). Findings are kept in
+# FUZZ_TARGETS (default every target). Findings are kept in
 # $BUILD_FUZZ/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${BUILD_FUZZ:-build-fuzz}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=${FUZZ_TARGETS:-fuzz_report fuzz_names fuzz_section fuzz_field_data}
+targets=${FUZZ_TARGETS:-fuzz_report fuzz_names fuzz_section fuzz_program fuzz_cli fuzz_field_data}
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVESCONTOUR_FUZZ=ON >/dev/null
 # shellcheck disable=SC2086
@@ -33,13 +33,17 @@ for t in $targets; do
     # length of a file, so the bound keeps every run fast.
     case $name in
     report) max_len=8192 ;;
+    program) max_len=384 ;;
+    cli) max_len=1024 ;;
     *) max_len=4096 ;;
     esac
+    dict=()
+    [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
     cp -r "fuzz/corpus/$name" "$work/$name"
     mkdir -p "$work/$name-artifacts"
     log="$work/$name.log"
     rc=0
-    "$build/$t" "$work/$name" -dict="fuzz/$name.dict" -max_len="$max_len" \
+    "$build/$t" "$work/$name" "${dict[@]}" -max_len="$max_len" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/$name-artifacts/" >"$log" 2>&1 || rc=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)

@@ -468,6 +468,9 @@ class Parser {
         }
         r.usage = usage_name();
         if (r.error.empty() && line_.command != CommandLine::Command::Help) {
+            r.error = bracketed_operand(std::vector<std::string>(args.begin(), mark));
+        }
+        if (r.error.empty() && line_.command != CommandLine::Command::Help) {
             r.error = finish(after);
         }
         r.line = std::move(line_);
@@ -553,6 +556,30 @@ class Parser {
             }
         }
         return best;
+    }
+
+    // The parser takes an operand in brackets, "[a,b]", for the list of its
+    // items: a file named so is refused before "--" rather than read as
+    // others. An option's value is taken whole and stays.
+    std::string bracketed_operand(const std::vector<std::string>& before) const {
+        const auto kept_whole = [](const CLI::App* app, const std::string& a) {
+            for (const CLI::Option* o : app->get_options()) {
+                if (std::find(o->results().begin(), o->results().end(), a) != o->results().end()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (const std::string& a : before) {
+            if (a.size() < 2 || a.front() != '[' || a.back() != ']') continue;
+            bool kept = kept_whole(&app_, a);
+            for (const auto& [sub, which] : commands_) kept = kept || kept_whole(sub, a);
+            if (!kept) {
+                return "the operand " + quoted_name(a) +
+                       " would be read as a list; give a file named so after --";
+            }
+        }
+        return {};
     }
 
     // Checks what the parser leaves to the program and fills the command line.

@@ -95,7 +95,12 @@ ProgramEnd run_program(ProgramHost& host) {
         }
     } catch (...) {
         host.files.close_all();
-        printer.close();
+        // What cut the run short is what the caller hears of; a printer that
+        // fails to close keeps its failure for the caller to ask about.
+        try {
+            printer.close();
+        } catch (const RunTimeError&) {
+        }
         throw;
     }
     host.files.close_all();

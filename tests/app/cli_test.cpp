@@ -49,6 +49,7 @@ TEST(CommandLine, OperandsAfterTheMarkAreFiles) {
         {{"report", "a", "--", "-h", "--", "report"}, {"a", "-h", "--", "report"}},
         {{"check", "a", "b", "--", "--version"}, {"a", "b", "--version"}},
         {{"picks", "--format", "json", "a", "--", "--format"}, {"a", "--format"}},
+        {{"report", "--printer", "[lpt]", "--", "[a,b].lyr", "[c]"}, {"[a,b].lyr", "[c]"}},
     };
     for (const auto& [args, files] : cases) {
         const ParseResult r = parse_command_line(args);
@@ -216,6 +217,12 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
         {{"section", "a.lyr", "-o", "x.svg", "--depth-axis", "cubic"},
          "--depth-axis wants log or linear, not 'cubic'",
          "vescontour section"},
+        // An operand in brackets is no list of files: refused before "--".
+        {{"report", "[a.lyr,b.lyr]"},
+         "the operand '[a.lyr,b.lyr]' would be read as a list",
+         "vescontour report"},
+        {{"check", "x.lyr", "[]"}, "the operand '[]' would be read", "vescontour check"},
+        {{"section", "-o", "x.svg", "[a]", "b"}, "the operand '[a]'", "vescontour section"},
         {{"curve"}, "curve needs the layer-model files or --line", "vescontour curve"},
         {{"curve", "a.lyr", "--line", "l.csv"}, "not both", "vescontour curve"},
         {{"curve", "--line", "l.csv", "--data", "f.csv"},

@@ -75,6 +75,7 @@ struct RecordingPrinter : PrinterPort {
     std::string bytes;
     int opens = 0, closes = 0;
     int fail_open = 0;
+    int fail_close = 0;
     Events* events = nullptr;
     void open() override {
         if (fail_open) raise(fail_open);
@@ -86,7 +87,10 @@ struct RecordingPrinter : PrinterPort {
         }
         bytes += static_cast<char>(b);
     }
-    void close() override { ++closes; }
+    void close() override {
+        ++closes;
+        if (fail_close) raise(fail_close);
+    }
 };
 
 // A host whose reads of one file fail with ENOMEDIUM from a given byte on,
@@ -421,6 +425,23 @@ TEST_F(RunProgram, PrinterThatCannotBeOpened) {
     keys.type("\r");
     EXPECT_EQ(run().status, 68);
     EXPECT_EQ(screen.row_text(2).substr(0, 17), "ERROR NUMBER  68 ");
+}
+
+// A run cut short (here the keys run out, as when the terminal closes) ends
+// with what cut it, also when the printer then fails to close (a spooler that
+// refuses the job): the caller learns why the run ended, and asks the printer
+// for its failure.
+TEST_F(RunProgram, RunCutShortEndsWithItsCauseWhenThePrinterFailsToClose) {
+    printer.fail_close = 68;
+    keys.type("c");
+    pick_directory("DATA");
+    keys.type("\r");  // A.LYR, printed; then no more keys
+    FileTable files(drives);
+    ProgramHost host{screen, keys, drives, files, printer};
+    EXPECT_THROW(run_program(host), KeyScriptExhausted);
+    EXPECT_EQ(printer.bytes, report_of(kA));
+    EXPECT_EQ(printer.closes, 1);
+    EXPECT_EQ(files.lowest_free(), 1);
 }
 
 TEST_F(RunProgram, MediumGoneDuringAReadRetriedAtTheSamePlace) {
