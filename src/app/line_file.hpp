@@ -18,8 +18,8 @@ struct LineEntry {
     float position = 0.0f;  // 0 when the file has no position column
     float elevation = 0.0f;
     double x = 0.0, y = 0.0;  // x,y or lon,lat, as LineFile::coordinates says
-    std::string data;    // the field-data file as written, or empty
-    std::string ranges;  // invert's ranges file as written (a column "ranges"), or empty
+    std::string data;         // the field-data file as written, or empty
+    std::string ranges;       // invert's ranges file as written (a column "ranges"), or empty
 };
 
 enum class LineCoordinates { none, projected, lon_lat };

@@ -19,8 +19,8 @@ struct SectionOptions {
     std::string contours;            // contour vertices as CSV, or empty
     std::string grid;                // the section as a Surfer 6 ASCII grid, or empty
     int grid_columns = 200, grid_rows = 100;
-    bool linear_depth = false;       // --depth-axis linear (log by default)
-    bool apparent = false;           // the apparent-resistivity pseudo-section
+    bool linear_depth = false;  // --depth-axis linear (log by default)
+    bool apparent = false;      // the apparent-resistivity pseudo-section
 };
 
 // Returns the exit status: 0 all stations drawn, 1 a station was left out or
