@@ -12,26 +12,14 @@
 #include "core/sounding.hpp"
 #include "host/file_table.hpp"
 #include "host/temp_dir.hpp"
+#include "python_csv.hpp"
 #include "slurp.hpp"
 
 namespace vc {
 namespace {
 
+using vc::testing::csv_rows;
 using vc::testing::slurp;
-
-// The rows of a CSV file as Python's csv module reads them.
-std::vector<std::vector<std::string>> csv_rows(const std::string& path) {
-    const std::string command =
-        "python3 -c 'import csv, json, sys\n"
-        "with open(sys.argv[1], newline=\"\", encoding=\"utf-8\") as f:\n"
-        "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)' " +
-        path;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return {};
-    std::string text = slurp(p);
-    if (pclose(p) != 0) return {};
-    return nlohmann::json::parse(text).get<std::vector<std::vector<std::string>>>();
-}
 
 double number(const std::string& text) {
     std::size_t used = 0;

@@ -17,6 +17,7 @@
 #include "core/text.hpp"
 #include "host/file_table.hpp"
 #include "host/temp_dir.hpp"
+#include "python_csv.hpp"
 #include "slurp.hpp"
 
 namespace vc {
@@ -26,6 +27,7 @@ namespace {
 using FloatJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
                                        std::uint64_t, float>;
 
+using vc::testing::csv_rows;
 using vc::testing::slurp;
 
 // The bits of the single-precision value the text reads back to; a text that
@@ -38,21 +40,6 @@ std::uint64_t bits_of(const std::string& text) {
 }
 std::uint64_t bits_of(float v) {
     return std::bit_cast<std::uint32_t>(v);
-}
-
-// The rows of a CSV file as Python's csv module reads them (strictly, as
-// UTF-8), handed over as JSON.
-std::vector<std::vector<std::string>> csv_rows(const std::string& path) {
-    const std::string command =
-        "python3 -c 'import csv, json, sys\n"
-        "with open(sys.argv[1], newline=\"\", encoding=\"utf-8\") as f:\n"
-        "    json.dump(list(csv.reader(f, strict=True)), sys.stdout)' " +
-        path;
-    std::FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return {};
-    std::string text = slurp(p);
-    if (pclose(p) != 0) return {};
-    return nlohmann::json::parse(text).get<std::vector<std::vector<std::string>>>();
 }
 
 // Titles and units with commas, quotes, CR, LF and bytes above 127; a sounding
