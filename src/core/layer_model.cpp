@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/error.hpp"
+#include "core/number_text.hpp"
 
 namespace vc {
 
@@ -747,11 +748,6 @@ void skip_byte_order_mark(Input& in) {
     }
 }
 
-std::string shortest(float v) {
-    char text[32];
-    return {text, std::to_chars(text, text + sizeof text, v).ptr};
-}
-
 std::string quoted(const std::string& s) {
     return "\"" + s + "\"";
 }
@@ -796,7 +792,7 @@ void note_not_positive(Reading& r, const FieldLook& look, const NumberScan& numb
                        const std::string& what) {
     if (!number.has_digits() || value > 0) return;
     r.note(look.line(),
-           "the " + what + ", " + shortest(value) +
+           "the " + what + ", " + shortest_text(value) +
                ", is not above 0; every depth and resistivity must be positive",
            NoteKind::NotPositive);
 }
@@ -920,15 +916,16 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
             shape_field(reading, look, end);
             const float depth = number.single();
             model.set_bottom_depth(i, depth);
-            note_field(reading, look, number, shortest(depth),
+            note_field(reading, look, number, shortest_text(depth),
                        "depth of layer " + std::to_string(i));
             note_not_positive(reading, look, number, depth, "depth of layer " + std::to_string(i));
             // The last layer's depth has no influence on the profile.
             if (i > 1 && i < n && !(depth > model.bottom_depth(i - 1))) {
                 reading.note(look.line(),
-                             "the depth of layer " + std::to_string(i) + ", " + shortest(depth) +
-                                 ", is not below that of layer " + std::to_string(i - 1) + ", " +
-                                 shortest(model.bottom_depth(i - 1)) +
+                             "the depth of layer " + std::to_string(i) + ", " +
+                                 shortest_text(depth) + ", is not below that of layer " +
+                                 std::to_string(i - 1) + ", " +
+                                 shortest_text(model.bottom_depth(i - 1)) +
                                  "; depths increase from the top layer down",
                              NoteKind::Depth);
             }
@@ -937,7 +934,7 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
             shape_field(reading, look, end);
             const float resistivity = number.single();
             model.set_resistivity(i, resistivity);
-            note_field(reading, look, number, shortest(resistivity),
+            note_field(reading, look, number, shortest_text(resistivity),
                        "resistivity of layer " + std::to_string(i));
             note_not_positive(reading, look, number, resistivity,
                               "resistivity of layer " + std::to_string(i));

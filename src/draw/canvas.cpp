@@ -251,7 +251,7 @@ double text(cairo_t* cr, double x, double y, const std::string& s, double ax, do
     return w;
 }
 
-std::string number_text(long double v, int significant) {
+std::string label_text(long double v, int significant) {
     if (v == 0) return "0";
     const long double mag = std::fabs(v);
     char buf[64];
@@ -275,7 +275,7 @@ std::string number_text(long double v, int significant) {
     return std::string(buf, r.ptr);
 }
 
-std::string utf8_text(std::string_view b) {
+std::string cairo_text(std::string_view b) {
     std::string out;
     for (std::size_t i = 0; i < b.size();) {
         // A NUL would end the text for cairo.

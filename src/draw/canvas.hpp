@@ -31,10 +31,10 @@ void font(cairo_t* cr, double size, bool bold = false);
 
 // A number with at most `significant` digits, without a trailing zero and
 // without an exponent between 0.001 and 10^9; the same in every locale.
-std::string number_text(long double v, int significant = 4);
+std::string label_text(long double v, int significant = 4);
 
-// Bytes that are not UTF-8 replaced by "?", so that cairo takes any name.
-std::string utf8_text(std::string_view bytes);
+// A name as cairo takes it: bytes that are not UTF-8, and NUL, become "?".
+std::string cairo_text(std::string_view bytes);
 
 // What draw_sounding paints, on 700 x 800 points from the origin.
 std::function<void(cairo_t*, double scale)> sounding_painter(const Sounding& s,

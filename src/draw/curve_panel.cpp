@@ -12,7 +12,7 @@ namespace vc {
 namespace {
 
 using draw::font;
-using draw::number_text;
+using draw::label_text;
 using draw::text;
 
 constexpr double kPlotWidth = 700, kWidth = 1400, kHeight = 800;
@@ -54,7 +54,7 @@ void grid(cairo_t* cr, const Frame& f) {
                 cairo_stroke(cr);
                 cairo_set_source_rgb(cr, 0, 0, 0);
                 font(cr, 10);
-                text(cr, x, f.bottom() + 6, number_text(v), 0.5, 0);
+                text(cr, x, f.bottom() + 6, label_text(v), 0.5, 0);
             }
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_move_to(cr, x, f.bottom());
@@ -74,7 +74,7 @@ void grid(cairo_t* cr, const Frame& f) {
                 cairo_stroke(cr);
                 cairo_set_source_rgb(cr, 0, 0, 0);
                 font(cr, 10);
-                text(cr, f.left - 6, y, number_text(v), 1, 0.5);
+                text(cr, f.left - 6, y, label_text(v), 1, 0.5);
             }
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_move_to(cr, f.left, y);
@@ -222,7 +222,7 @@ std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& lev
                                            : "model's curve");
         if (!c.data_spacing.empty()) {
             entry(cr, kRoomLeft + 300, ly, 2,
-                  "field data, RMS misfit " + number_text(c.rms_percent, 3) + " %");
+                  "field data, RMS misfit " + label_text(c.rms_percent, 3) + " %");
         }
     });
 }

@@ -40,8 +40,8 @@ LogRange fitted_log_range(double smallest, double largest) {
 std::string depth_axis_label(const SectionStyle& style, bool flat) {
     // Soundings in different units are drawn as they are: the label says so.
     const std::string unit = style.depth_units.empty()
-                                 ? utf8_text(style.unit)
-                                 : utf8_text(style.depth_units) + ", each sounding in its own";
+                                 ? cairo_text(style.unit)
+                                 : cairo_text(style.depth_units) + ", each sounding in its own";
     if (style.linear_depth) return "elevation (" + unit + ")";
     return (flat ? style.depth_word + " (" : style.depth_word + " below the highest ground (") +
            unit + ")";

@@ -142,7 +142,7 @@ void paint_depth_of_investigation(cairo_t* cr, const RangesOverlay& r,
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
         font(cr, 9);
-        text(cr, frame.right - 4, py + 3, "depth of investigation " + number_text(r.doi, 3), 1, 0);
+        text(cr, frame.right - 4, py + 3, "depth of investigation " + label_text(r.doi, 3), 1, 0);
     }
     cairo_restore(cr);
 }

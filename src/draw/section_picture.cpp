@@ -12,7 +12,7 @@ namespace vc {
 namespace {
 
 using draw::font;
-using draw::number_text;
+using draw::label_text;
 using draw::text;
 
 constexpr double kWidth = 1000, kHeight = 640;
@@ -80,7 +80,7 @@ using draw::Box;
 
 std::string position_axis_label(const SectionStyle& style) {
     const std::string label = "position along the line";
-    return style.numbered ? label : label + " (" + draw::utf8_text(style.unit) + ")";
+    return style.numbered ? label : label + " (" + draw::cairo_text(style.unit) + ")";
 }
 
 std::string draw_section(const std::vector<Station>& stations, const SectionGrid& grid,
@@ -240,7 +240,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                                            py(b.position, b.depth) - py(a.position, a.depth)));
             }
             if (along.back() < 60) continue;
-            const std::string label = number_text(line.value);
+            const std::string label = label_text(line.value);
             const double tw = draw::text_width(cr, label);
             // A label for each stretch of about 400 points: in the middle of
             // the stretch, else a quarter of it either way.
@@ -294,10 +294,10 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             font(cr, 9);
             text(cr, sx, kTop - 14,
                  style.position_labels.size() == stations.size() ? style.position_labels[i]
-                                                                 : number_text(s.position, 6),
+                                                                 : label_text(s.position, 6),
                  0.5, 1);
             font(cr, 9, true);
-            text(cr, sx, kTop - 30, draw::utf8_text(s.name), 0, 0.5, -M_PI / 2);
+            text(cr, sx, kTop - 30, draw::cairo_text(s.name), 0, 0.5, -M_PI / 2);
         }
 
         // Frame and axes.
@@ -311,7 +311,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             cairo_move_to(cr, px(t), kBottom);
             cairo_line_to(cr, px(t), kBottom + 5);
             cairo_stroke(cr);
-            text(cr, px(t), kBottom + 7, number_text(t, 6), 0.5, 0);
+            text(cr, px(t), kBottom + 7, label_text(t, 6), 0.5, 0);
         }
         font(cr, 11);
         text(cr, (kLeft + kRight) / 2, kBottom + 24, position_axis_label(style), 0.5, 0);
@@ -323,7 +323,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                 cairo_move_to(cr, kLeft, y);
                 cairo_line_to(cr, kLeft - 5, y);
                 cairo_stroke(cr);
-                text(cr, kLeft - 7, y, number_text(t, 6), 1, 0.5);
+                text(cr, kLeft - 7, y, label_text(t, 6), 1, 0.5);
             }
         } else {
             for (double d = std::floor(vert.hi()); d <= std::ceil(vert.lo()); ++d) {
@@ -335,7 +335,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                     cairo_move_to(cr, kLeft, y);
                     cairo_line_to(cr, kLeft - (m == 1 ? 6 : 3), y);
                     cairo_stroke(cr);
-                    text(cr, kLeft - 8, y, number_text(t, 4), 1, 0.5);
+                    text(cr, kLeft - 8, y, label_text(t, 4), 1, 0.5);
                 }
             }
         }
@@ -344,10 +344,10 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         for (const Station& s : stations) flat = flat && s.elevation == stations[0].elevation;
         text(cr, 20, (kTop + kBottom) / 2, draw::depth_axis_label(style, flat), 0.5, 0, -M_PI / 2);
         font(cr, 14, true);
-        text(cr, kLeft, 16, draw::utf8_text(style.title), 0, 0);
+        text(cr, kLeft, 16, draw::cairo_text(style.title), 0, 0);
         if (!style.note.empty()) {
             font(cr, 10);
-            text(cr, kLeft, 38, draw::utf8_text(style.note), 0, 0);
+            text(cr, kLeft, 38, draw::cairo_text(style.note), 0, 0);
         }
 
         // The colour legend with the levels in its range.
@@ -374,7 +374,7 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             cairo_line_to(cr, bx + bw + 3, by(v));
             cairo_stroke(cr);
             if (last - by(v) >= 9) {
-                text(cr, bx + bw + 5, by(v), number_text(levels.value[k]), 0, 0.5);
+                text(cr, bx + bw + 5, by(v), label_text(levels.value[k]), 0, 0.5);
                 last = by(v);
             }
         }

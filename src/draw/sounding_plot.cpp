@@ -13,7 +13,7 @@ namespace vc {
 namespace {
 
 using draw::font;
-using draw::number_text;
+using draw::label_text;
 using draw::text;
 
 constexpr double kWidth = 700, kHeight = 800;
@@ -49,7 +49,7 @@ void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
                 cairo_stroke(cr);
                 cairo_set_source_rgb(cr, 0, 0, 0);
                 font(cr, 10);
-                text(cr, px, kBottom + 6, number_text(v), 0.5, 0);
+                text(cr, px, kBottom + 6, label_text(v), 0.5, 0);
             }
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_move_to(cr, px, kBottom);
@@ -74,7 +74,7 @@ void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
                 cairo_stroke(cr);
                 cairo_set_source_rgb(cr, 0, 0, 0);
                 font(cr, 10);
-                text(cr, kLeft - 6, py, number_text(v), 1, 0.5);
+                text(cr, kLeft - 6, py, label_text(v), 1, 0.5);
             }
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_move_to(cr, kLeft, py);
@@ -192,7 +192,7 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             cairo_line_to(cr, x.at(v), kBottom);
             cairo_stroke(cr);
             font(cr, 7);
-            const std::string label = number_text(v);
+            const std::string label = label_text(v);
             if (x.at(v) - draw::text_width(cr, label) / 2 > last_label + 2) {
                 cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
                 text(cr, x.at(v), kTop - 4, label, 0.5, 1);
@@ -285,7 +285,7 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             const Pick& pick = s.picks.pick(p);
             if (!(pick.depth > 0)) continue;
             const double px = x.at(pick.value), py = y.at(pick.depth);
-            const std::string label = number_text(pick.depth, 3);
+            const std::string label = label_text(pick.depth, 3);
             const double w = draw::text_width(cr, label);
             const Box candidates[] = {
                 {px + 5, py - h / 2, px + 5 + w, py + h / 2},
@@ -319,8 +319,8 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
         font(cr, 9);
         cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
         text(cr, kLeft, ly + 18,
-             std::to_string(s.picks.count) + " picks; last depth " +
-                 number_text(s.last_depth(), 4) + " " + unit,
+             std::to_string(s.picks.count) + " picks; last depth " + label_text(s.last_depth(), 4) +
+                 " " + unit,
              0, 0);
     };
 }

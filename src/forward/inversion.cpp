@@ -15,6 +15,7 @@
 #include "core/contours.hpp"
 #include "core/error.hpp"
 #include "core/layer_model.hpp"
+#include "core/number_text.hpp"
 #include "core/profile.hpp"
 
 namespace vc {
@@ -488,10 +489,8 @@ Extreme most_squares(const Residuals& res, const Layout& layout, double limit, c
 // The single-precision value the model file gives v (written with 9
 // significant digits, read back as a float).
 float as_stored(double v) {
-    char buf[32];
-    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
     float f = 0.0f;
-    std::from_chars(buf, written.ptr, f);
+    parse_number(model_number_text(v), f);
     return f;
 }
 

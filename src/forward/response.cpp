@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/number_text.hpp"
 #include "forward/hankel_filter.hpp"
 
 namespace vc {
@@ -166,29 +167,24 @@ void check_earth(const EarthLayers& earth) {
                                         " is not above 0");
 }
 
-// The shortest decimal that reads back to v, for messages.
-std::string text(double v) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, ec == std::errc() ? end : buf);
-}
-
 // Spacings beyond these would take the filter's abscissae out of the range of
 // doubles; no survey comes near them.
 constexpr double kSmallestSpacing = 1e-100, kLargestSpacing = 1e100;
 
 void check_spread(const Electrodes& s) {
     if (!positive_finite(s.ab2))
-        throw std::invalid_argument("AB/2 " + text(s.ab2) + " is not above 0");
+        throw std::invalid_argument("AB/2 " + shortest_text(s.ab2) + " is not above 0");
     if (s.ab2 < kSmallestSpacing || s.ab2 > kLargestSpacing)
-        throw std::invalid_argument("AB/2 " + text(s.ab2) + " is outside 1e-100 to 1e100");
+        throw std::invalid_argument("AB/2 " + shortest_text(s.ab2) + " is outside 1e-100 to 1e100");
     if (!(std::isfinite(s.mn2) && s.mn2 >= 0.0))
-        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is below 0");
+        throw std::invalid_argument("MN/2 " + shortest_text(s.mn2) + " is below 0");
     if (!(s.mn2 < s.ab2))
-        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is not below AB/2 " + text(s.ab2));
+        throw std::invalid_argument("MN/2 " + shortest_text(s.mn2) + " is not below AB/2 " +
+                                    shortest_text(s.ab2));
     if (s.mn2 > kMostMN2 * s.ab2)
-        throw std::invalid_argument("MN/2 " + text(s.mn2) + " is above 0.9999 of AB/2 " +
-                                    text(s.ab2) + ", where the response is not within 1e-6");
+        throw std::invalid_argument("MN/2 " + shortest_text(s.mn2) + " is above 0.9999 of AB/2 " +
+                                    shortest_text(s.ab2) +
+                                    ", where the response is not within 1e-6");
 }
 
 // r / sqrt(r^2 + 4 D^2), the cosine of the half-space's first image, without
@@ -637,11 +633,11 @@ std::vector<double> apparent_resistivity(const EarthLayers& earth,
         for (std::size_t j = 0; j < spreads.size(); ++j) {
             if (within_bound(got.rhoa[j], got.magnitude[j], c)) continue;
             const Electrodes& s = spreads[j];
-            throw BeyondBound("the response at AB/2 " + text(s.ab2) +
-                              (s.mn2 > 0.0 ? " MN/2 " + text(s.mn2) : "") +
+            throw BeyondBound("the response at AB/2 " + shortest_text(s.ab2) +
+                              (s.mn2 > 0.0 ? " MN/2 " + shortest_text(s.mn2) : "") +
                               " is not within 1e-6: the model's contrasts leave it " +
-                              text(got.rhoa[j]) + " of filter terms adding up to " +
-                              text(got.magnitude[j]));
+                              shortest_text(got.rhoa[j]) + " of filter terms adding up to " +
+                              shortest_text(got.magnitude[j]));
         }
         break;
     }

@@ -285,16 +285,16 @@ TEST(Canvas, NumbersReadTheSameInEveryLocaleWithoutTrailingZeros) {
         {2.5e-5L, 3, "2.5e-05"}, {-0.00001L, 2, "-1e-05"}, {99.96L, 3, "100"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(draw::number_text(c.v, c.significant), c.want) << static_cast<double>(c.v);
+        EXPECT_EQ(draw::label_text(c.v, c.significant), c.want) << static_cast<double>(c.v);
     }
 }
 
 TEST(Canvas, TextThatIsNotUtf8IsReplacedByteByByte) {
-    EXPECT_EQ(draw::utf8_text("L4S01 \xc3\xa9\xe2\x82\xac"), "L4S01 \xc3\xa9\xe2\x82\xac");
-    EXPECT_EQ(draw::utf8_text("a\xff"
-                              "b\xc3"),
+    EXPECT_EQ(draw::cairo_text("L4S01 \xc3\xa9\xe2\x82\xac"), "L4S01 \xc3\xa9\xe2\x82\xac");
+    EXPECT_EQ(draw::cairo_text("a\xff"
+                               "b\xc3"),
               "a?b?");
-    EXPECT_EQ(draw::utf8_text("\xc0\xaf\xed\xa0\x80"), "?????");  // overlong, surrogate
+    EXPECT_EQ(draw::cairo_text("\xc0\xaf\xed\xa0\x80"), "?????");  // overlong, surrogate
 }
 
 }  // namespace

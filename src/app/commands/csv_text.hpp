@@ -3,21 +3,14 @@
 // JSON numbers and strings.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-namespace vc {
+#include "core/number_text.hpp"
 
-// The shortest decimal that reads back to v (a float's own, or a double's).
-template <class Number>
-std::string shortest_text(Number v) {
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, ec == std::errc() ? end : buf);
-}
+namespace vc {
 
 // A number of JSON, which has no infinity and no NaN: the shortest decimal
 // that reads back to v, or null where v is not finite. Every JSON document the

@@ -13,6 +13,7 @@
 #include "core/cp437.hpp"
 #include "core/error.hpp"
 #include "core/memory_files.hpp"
+#include "core/number_text.hpp"
 #include "core/sounding.hpp"
 #include "core/text.hpp"
 #include "forward/inversion.hpp"
@@ -68,12 +69,6 @@ std::string text_field(std::string text) {
     return plain ? text : '"' + text + '"';
 }
 
-std::string number9(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
-    return std::string(buf, r.ptr);
-}
-
 }  // namespace
 
 // The model file: title, unit, count and the layers, CR LF line ends.
@@ -82,7 +77,7 @@ std::string model_bytes(const std::vector<double>& depths, const std::vector<dou
     std::string out = text_field(title) + "\r\n" + text_field(unit) + "\r\n" +
                       std::to_string(resistivity.size()) + "\r\n";
     for (std::size_t i = 0; i < depths.size(); ++i) {
-        out += number9(depths[i]) + "," + number9(resistivity[i]) + "\r\n";
+        out += model_number_text(depths[i]) + "," + model_number_text(resistivity[i]) + "\r\n";
     }
     return out;
 }
@@ -96,10 +91,8 @@ namespace {
 
 // A depth of a pick: a stored single-precision value, as its shortest decimal.
 double float_number(double v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
     double d = 0.0;
-    std::from_chars(buf, r.ptr, d);
+    parse_number(shortest_text(static_cast<float>(v)), d);
     return d;
 }
 

@@ -7,18 +7,12 @@
 
 #include "app/commands/csv_rows.hpp"
 #include "app/commands/whole_file.hpp"
+#include "core/number_text.hpp"
 #include "core/text.hpp"
 
 namespace vc {
 
 namespace {
-
-template <class Number>
-bool number(const std::string& field, Number& out) {
-    const char* end = field.data() + field.size();
-    const auto [ptr, ec] = std::from_chars(field.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
-}
 
 // The columns a header may name, and where each stands in it (or -1).
 struct Columns {
@@ -100,20 +94,20 @@ LineFile parse_line_file(std::string_view bytes) {
                 if (at(c.file).empty()) return "the file name is empty";
                 if (at(c.file).find('\0') != std::string::npos)
                     return "the file name has a NUL byte";
-                if (c.position >= 0 && !number(at(c.position), e.position)) {
+                if (c.position >= 0 && !parse_number(at(c.position), e.position)) {
                     return "the position '" + shown(c.position) + "' is not a number";
                 }
-                if (c.elevation >= 0 && !number(at(c.elevation), e.elevation)) {
+                if (c.elevation >= 0 && !parse_number(at(c.elevation), e.elevation)) {
                     return "the elevation '" + shown(c.elevation) + "' is not a number";
                 }
-                if (c.x >= 0 && !number(at(c.x), e.x))
+                if (c.x >= 0 && !parse_number(at(c.x), e.x))
                     return "x '" + shown(c.x) + "' is not a number";
-                if (c.x >= 0 && !number(at(c.y), e.y))
+                if (c.x >= 0 && !parse_number(at(c.y), e.y))
                     return "y '" + shown(c.y) + "' is not a number";
-                if (c.lon >= 0 && !(number(at(c.lon), e.x) && std::fabs(e.x) <= 180)) {
+                if (c.lon >= 0 && !(parse_number(at(c.lon), e.x) && std::fabs(e.x) <= 180)) {
                     return "the longitude '" + shown(c.lon) + "' is not a number from -180 to 180";
                 }
-                if (c.lon >= 0 && !(number(at(c.lat), e.y) && std::fabs(e.y) <= 90)) {
+                if (c.lon >= 0 && !(parse_number(at(c.lat), e.y) && std::fabs(e.y) <= 90)) {
                     return "the latitude '" + shown(c.lat) + "' is not a number from -90 to 90";
                 }
                 e.file = std::move(at(c.file));

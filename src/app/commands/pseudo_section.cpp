@@ -29,8 +29,8 @@ std::optional<Station> apparent_station(const std::string& path, const Sounding&
                                  "vescontour: %s: the reading at AB/2 %s: its %s %s is beyond "
                                  "the single-precision range\n",
                                  shown_name(data_path).c_str(),
-                                 number_text(r.electrodes.ab2).c_str(), what,
-                                 number_text(v).c_str());
+                                 narrowest_text(r.electrodes.ab2).c_str(), what,
+                                 narrowest_text(v).c_str());
                     return std::nullopt;
                 }
             }

@@ -38,9 +38,9 @@ struct Wanted {
 std::string xyz_text(const std::vector<Station>& stations, const SectionGrid& grid) {
     std::string out;
     for_each_node(grid, [&](const SectionNode& n) {
-        out += number_text(n.position) + ' ' +
-               number_text(elevation_at(stations, n.position) - n.depth) + ' ' +
-               number_text(n.resistivity) + '\n';
+        out += narrowest_text(n.position) + ' ' +
+               narrowest_text(elevation_at(stations, n.position) - n.depth) + ' ' +
+               narrowest_text(n.resistivity) + '\n';
     });
     return out;
 }

@@ -13,13 +13,7 @@ namespace vc {
 namespace {
 
 double json_number(long double v) {
-    return std::stod(number_text(v));
-}
-
-std::string double_text(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    return std::stod(narrowest_text(v));
 }
 
 // The lines of one level, in their order.
@@ -77,15 +71,6 @@ long double along(const std::vector<Station>& stations, const std::vector<long d
 }
 
 }  // namespace
-
-std::string number_text(long double v) {
-    char buf[64];
-    const double d = static_cast<double>(v);
-    const float f = static_cast<float>(d);
-    const auto r = static_cast<double>(f) == d ? std::to_chars(buf, buf + sizeof buf, f)
-                                               : std::to_chars(buf, buf + sizeof buf, d);
-    return std::string(buf, r.ptr);
-}
 
 std::vector<std::vector<MapPoint>> cut_at_antimeridian(const std::vector<MapPoint>& line) {
     // The line unwrapped: each point's longitude plus the turns of 360 that
@@ -250,16 +235,16 @@ std::string contours_csv(const std::vector<Station>& stations,
         return "";
     };
     for (int k = 1; k <= levels.count; ++k) {
-        const std::string level = number_text(levels.value[k]);
+        const std::string level = narrowest_text(levels.value[k]);
         int piece = 0;
         for (const SectionLine* line : lines_of(lines, levels.value[k])) {
             const std::string piece_text = std::to_string(++piece);
             int vertex = 0;
             for (const SectionPoint& p : line->points) {
                 out += level + ',' + piece_text + ',' + std::to_string(++vertex) + ',' +
-                       number_text(p.position) + ',' +
-                       number_text(elevation_at(stations, p.position) - p.depth) + ',' +
-                       number_text(p.depth);
+                       narrowest_text(p.position) + ',' +
+                       narrowest_text(elevation_at(stations, p.position) - p.depth) + ',' +
+                       narrowest_text(p.depth);
                 if (!dois.empty()) {
                     out += ',';
                     out += resolved(p.position, p.depth);
@@ -333,15 +318,16 @@ std::string surfer_grid(const std::vector<Station>& stations, const SectionGrid&
             zmin = any ? std::min(zmin, v) : v;
             zmax = any ? std::max(zmax, v) : v;
             any = true;
-            body += double_text(static_cast<double>(v));
+            body += shortest_text(static_cast<double>(v));
         }
         body += '\n';
     }
     return "DSAA\n" + std::to_string(size.columns) + ' ' + std::to_string(size.rows) + '\n' +
-           double_text(static_cast<double>(x0)) + ' ' + double_text(static_cast<double>(x1)) +
-           '\n' + double_text(static_cast<double>(lo)) + ' ' +
-           double_text(static_cast<double>(hi)) + '\n' + double_text(static_cast<double>(zmin)) +
-           ' ' + double_text(static_cast<double>(zmax)) + '\n' + body;
+           shortest_text(static_cast<double>(x0)) + ' ' + shortest_text(static_cast<double>(x1)) +
+           '\n' + shortest_text(static_cast<double>(lo)) + ' ' +
+           shortest_text(static_cast<double>(hi)) + '\n' +
+           shortest_text(static_cast<double>(zmin)) + ' ' +
+           shortest_text(static_cast<double>(zmax)) + '\n' + body;
 }
 
 }  // namespace vc

@@ -11,14 +11,11 @@
 
 #include "app/commands/map_coordinates.hpp"
 #include "core/contours.hpp"
+#include "core/number_text.hpp"
 #include "draw/picture.hpp"
 #include "section/section.hpp"
 
 namespace vc {
-
-// A value as the shortest decimal text that reads back to it: the float's
-// when it is one, else the double's.
-std::string number_text(long double v);
 
 // A point of a line on the map: WGS 84 degrees, and its elevation.
 struct MapPoint {
