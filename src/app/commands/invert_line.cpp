@@ -329,6 +329,30 @@ void find_depth_of_investigation(LineStation& s) {
     if (s.ranges) set_depth_of_investigation(*s.ranges, s.doi);
 }
 
+// Each station's own fit of n layers, its start in the joint fit; returns
+// the reasons of the stations whose readings do not take n layers (empty
+// where they do).
+std::vector<std::string> starting_models(const std::vector<LateralStation>& problem, int n,
+                                         int jobs, Progress& progress,
+                                         std::vector<EarthLayers>& starts) {
+    starts.assign(problem.size(), {});
+    std::vector<std::string> failed(problem.size());
+    progress.start("starting models, " + std::to_string(n) + " layers", problem.size());
+    run_jobs(
+        problem.size(), jobs,
+        [&](std::size_t k) {
+            try {
+                starts[k] =
+                    fit_layers(problem[k].data, n, held_parameters(problem[k].fixes, n)).earth;
+            } catch (const std::invalid_argument& e) {
+                failed[k] = e.what();
+            }
+        },
+        &progress);
+    progress.clear();
+    return failed;
+}
+
 // The joint fit of every station still going, over the counts the options
 // allow; the stations a count cannot take fail with the reason.
 void fit_line(std::vector<LineStation>& stations, const InvertOptions& options,
@@ -352,22 +376,8 @@ void fit_line(std::vector<LineStation>& stations, const InvertOptions& options,
     const int last = options.layers != 0 ? options.layers : 8;
     std::optional<LateralFit> best;
     for (int n = first; n <= last; ++n) {
-        // Each station's own fit of n layers is its start.
-        std::vector<EarthLayers> starts(going.size());
-        std::vector<std::string> failed(going.size());
-        progress.start("starting models, " + std::to_string(n) + " layers", going.size());
-        run_jobs(
-            going.size(), jobs,
-            [&](std::size_t k) {
-                try {
-                    starts[k] =
-                        fit_layers(problem[k].data, n, held_parameters(problem[k].fixes, n)).earth;
-                } catch (const std::invalid_argument& e) {
-                    failed[k] = e.what();
-                }
-            },
-            &progress);
-        progress.clear();
+        std::vector<EarthLayers> starts;
+        const std::vector<std::string> failed = starting_models(problem, n, jobs, progress, starts);
         const bool any_failed = std::any_of(failed.begin(), failed.end(),
                                             [](const std::string& f) { return !f.empty(); });
         if (any_failed && best) break;  // more layers than some station's readings carry
@@ -412,6 +422,204 @@ void fit_line(std::vector<LineStation>& stations, const InvertOptions& options,
         s.iterations = best->iterations;
         if (!ranges.empty()) s.ranges = ranges[k];
     }
+}
+
+// job on each station still going, on up to jobs threads under a progress
+// line of what; an invalid_argument it throws is the station's failure.
+void each_going(std::vector<LineStation>& stations, int jobs, Progress& progress,
+                const std::string& what, const std::function<void(LineStation&)>& job) {
+    progress.start(what, stations.size());
+    run_jobs(
+        stations.size(), jobs,
+        [&](std::size_t i) {
+            LineStation& s = stations[i];
+            if (!s.failure.empty()) return;
+            try {
+                job(s);
+            } catch (const std::invalid_argument& e) {
+                s.failure = e.what();
+            }
+        },
+        &progress);
+    progress.clear();
+}
+
+// The options --line takes: a usage error, said on err, or 0 with the fixes
+// every station holds in common.
+int check_line_options(const InvertOptions& options, const InvertLineOptions& line_options,
+                       std::vector<LineFix>& common, std::FILE* err) {
+    if (!options.title.empty()) return usage_error(err, "--line titles each model by its station");
+    if (!options.ranges.empty()) {
+        return usage_error(err,
+                           "--line writes each station's ranges in the directory of -o; "
+                           "--ranges names one file");
+    }
+    if (options.smooth && options.layers != 0)
+        return usage_error(err, "--smooth takes no --layers");
+    if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
+        return usage_error(err, "--layers wants 2 to 12, not " + std::to_string(options.layers));
+    }
+    if (options.smooth && line_options.lateral) {
+        return usage_error(err, "--lateral goes with a layered fit, not --smooth");
+    }
+    if (options.smooth && !options.fixes.empty()) {
+        return usage_error(err, "--fix goes with a layered fit, not --smooth");
+    }
+    try {
+        for (const std::string& f : options.fixes) common.push_back(parse_line_fix(f));
+    } catch (const InversionError& e) {
+        return usage_error(err, e.what());
+    }
+    return 0;
+}
+
+// The stations of the line file's rows, in row order; 0, or the exit status
+// with the failure on err.
+int read_line_stations(const InvertLineOptions& line_options, LineFile& line,
+                       std::vector<LineStation>& stations, std::FILE* err) {
+    const std::string shown_line = shown_name(line_options.line);
+    Placed placed;
+    if (const int status =
+            read_line_on_map(line_options.line, line_options.crs, "invert", line, placed, err))
+        return status == 2 ? usage_error(err, placed.error) : status;
+    const fs::path line_dir = fs::path(line_options.line).parent_path();
+    std::map<std::string, std::size_t> rows_of;  // name -> row
+    for (std::size_t i = 0; i < line.entries.size(); ++i) {
+        LineStation s;
+        s.row = static_cast<std::size_t>(line.entries[i].line);
+        s.entry = line.entries[i];
+        s.name = fs::path(s.entry.file).stem().string();
+        if (const auto [at, fresh] = rows_of.emplace(ascii_upper(s.name), s.row); !fresh) {
+            return usage_error(err, shown_line + ": lines " + std::to_string(at->second) + " and " +
+                                        std::to_string(s.row) + " are both station " +
+                                        quoted_name(s.name) + ", whose files would be one");
+        }
+        if (!s.entry.data.empty()) s.data_path = (line_dir / s.entry.data).string();
+        stations.push_back(std::move(s));
+    }
+    if (stations.empty()) {
+        std::fprintf(err, "vescontour: %s: no stations\n", shown_line.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The outputs, checked against the inputs and tried before the work; 0, or
+// the exit status with the failure on err.
+int check_line_outputs(const InvertOptions& options, const InvertLineOptions& line_options,
+                       const std::vector<LineStation>& stations, std::FILE* err) {
+    const fs::path out_dir = options.output;
+    std::error_code ec;
+    if (!fs::exists(out_dir, ec)) fs::create_directory(out_dir, ec);
+    if (!fs::is_directory(out_dir, ec)) {
+        std::fprintf(err,
+                     "vescontour: %s: not a directory that can be made (-o names the "
+                     "directory of the line's models)\n",
+                     shown_name(options.output).c_str());
+        return 1;
+    }
+    std::vector<std::string> outputs;
+    for (const LineStation& s : stations) {
+        outputs.push_back((out_dir / (s.name + ".lyr")).string());
+        if (!options.smooth) outputs.push_back((out_dir / (s.name + ".ranges.json")).string());
+    }
+    outputs.push_back((out_dir / "line.csv").string());
+    // An output on an input: the inputs by the file they stand for, links
+    // followed, once each (a pair at a time would grow with the square of
+    // the stations).
+    std::map<std::string, std::string> inputs;  // canonical path -> what it is
+    inputs.emplace(canonical_name(line_options.line), "the line file");
+    for (const LineStation& s : stations) {
+        if (!s.data_path.empty()) {
+            inputs.emplace(canonical_name(s.data_path), "the field data of " + row_name(s));
+        }
+    }
+    for (const std::string& o : outputs) {
+        if (const auto at = inputs.find(canonical_name(o)); at != inputs.end()) {
+            return usage_error(err, quoted_name(o) + " would overwrite " + at->second);
+        }
+    }
+    if (const auto e = check_outputs(outputs)) {
+        std::fprintf(err, "vescontour: cannot write %s\n", e->text.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The data and the fixes of each station, in row order; a station whose data
+// or fixes fail is given the reason.
+void read_station_data(std::vector<LineStation>& stations, const InvertOptions& options,
+                       const std::vector<LineFix>& common, std::FILE* err) {
+    for (LineStation& s : stations) {
+        if (s.data_path.empty()) {
+            s.failure = "no field data (the line file's data column names none)";
+            continue;
+        }
+        FieldData field;
+        if (!read_field_data_file(s.data_path, field, err)) {
+            s.failure = "its field data could not be read";
+            continue;
+        }
+        s.unit = model_unit(options.unit, field.unit);
+        std::size_t assumed = 0;
+        s.data = sounding_data_of(field, assumed);
+        if (assumed > 0) {
+            std::fprintf(err, "vescontour: %s: %zu readings without an error; 3 %% assumed\n",
+                         shown_name(s.data_path).c_str(), assumed);
+        }
+        s.fixes = common;
+        try {
+            for (const LineFix& f : parse_line_fixes(s.entry.fix)) s.fixes.push_back(f);
+        } catch (const InversionError& e) {
+            s.failure = std::string("the fix column: ") + e.what();
+            continue;
+        }
+        if (options.smooth && !s.fixes.empty()) {
+            s.failure = "a fix goes with a layered fit, not --smooth";
+        }
+    }
+}
+
+// The model and the ranges of each station fitted, and the line file of them,
+// written whole; each station not inverted is named with the reason. The exit
+// status.
+int write_line(const InvertOptions& options, const InvertLineOptions& line_options,
+               const LineFile& line, const std::vector<LineStation>& stations, std::FILE* err) {
+    const std::string shown_line = shown_name(line_options.line);
+    const fs::path out_dir = options.output;
+    std::vector<OutputFile> files;
+    std::size_t written = 0;
+    for (const LineStation& s : stations) {
+        if (!s.failure.empty()) {
+            std::fprintf(err, "vescontour: %s: %s; not inverted\n", row_name(s).c_str(),
+                         shown_text(s.failure).c_str());
+            continue;
+        }
+        say_fit(err, s);
+        files.push_back({(out_dir / (s.name + ".lyr")).string(),
+                         model_bytes(s.earth, pc_text(s.name), pc_text(s.unit))});
+        if (s.ranges)
+            files.push_back(
+                {(out_dir / (s.name + ".ranges.json")).string(), ranges_bytes(*s.ranges)});
+        ++written;
+    }
+    if (written == 0) {
+        std::fprintf(err, "vescontour: %s: no station could be inverted; nothing written\n",
+                     shown_line.c_str());
+        return 1;
+    }
+    files.push_back(
+        {(out_dir / "line.csv").string(), line_bytes(line, stations, out_dir, !options.smooth)});
+    if (const auto failed = write_files_whole(files)) {
+        std::fprintf(err, "vescontour: cannot write %s\n", failed->text.c_str());
+        return 1;
+    }
+    if (written < stations.size()) {
+        std::fprintf(err, "vescontour: %s: %zu of %zu stations written\n", shown_line.c_str(),
+                     written, stations.size());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -472,203 +680,26 @@ int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
 
 int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_options,
                     std::FILE* err) {
-    if (!options.title.empty()) return usage_error(err, "--line titles each model by its station");
-    if (!options.ranges.empty()) {
-        return usage_error(err,
-                           "--line writes each station's ranges in the directory of -o; "
-                           "--ranges names one file");
-    }
-    if (options.smooth && options.layers != 0)
-        return usage_error(err, "--smooth takes no --layers");
-    if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
-        return usage_error(err, "--layers wants 2 to 12, not " + std::to_string(options.layers));
-    }
-    if (options.smooth && line_options.lateral) {
-        return usage_error(err, "--lateral goes with a layered fit, not --smooth");
-    }
-    if (options.smooth && !options.fixes.empty()) {
-        return usage_error(err, "--fix goes with a layered fit, not --smooth");
-    }
     std::vector<LineFix> common;
-    try {
-        for (const std::string& f : options.fixes) common.push_back(parse_line_fix(f));
-    } catch (const InversionError& e) {
-        return usage_error(err, e.what());
-    }
+    if (const int status = check_line_options(options, line_options, common, err)) return status;
     const int jobs = line_options.jobs > 0
                          ? line_options.jobs
                          : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-
-    const std::string shown_line = shown_name(line_options.line);
-    LineFile line = read_line_file(line_options.line);
-    Placed placed;
-    if (line.error.empty()) placed = place_on_map(line, line_options.crs);
-    if (placed.failure == PlaceFailure::usage) return usage_error(err, placed.error);
-    if (placed.failure == PlaceFailure::no_module) {
-        std::fprintf(err, "vescontour: invert: %s\n", shown_text(placed.error).c_str());
-        return 1;
-    }
-    if (!line.error.empty() || placed.failure != PlaceFailure::none) {
-        std::fprintf(err, "vescontour: %s: %s\n", shown_line.c_str(),
-                     shown_text(line.error.empty() ? placed.error : line.error).c_str());
-        return 1;
-    }
-    const fs::path line_dir = fs::path(line_options.line).parent_path();
-    const fs::path out_dir = options.output;
-
+    LineFile line;
     std::vector<LineStation> stations;
-    std::map<std::string, std::size_t> rows_of;  // name -> row
-    for (std::size_t i = 0; i < line.entries.size(); ++i) {
-        LineStation s;
-        s.row = static_cast<std::size_t>(line.entries[i].line);
-        s.entry = line.entries[i];
-        s.name = fs::path(s.entry.file).stem().string();
-        if (const auto [at, fresh] = rows_of.emplace(ascii_upper(s.name), s.row); !fresh) {
-            return usage_error(err, shown_line + ": lines " + std::to_string(at->second) + " and " +
-                                        std::to_string(s.row) + " are both station " +
-                                        quoted_name(s.name) + ", whose files would be one");
-        }
-        if (!s.entry.data.empty()) s.data_path = (line_dir / s.entry.data).string();
-        stations.push_back(std::move(s));
-    }
-    if (stations.empty()) {
-        std::fprintf(err, "vescontour: %s: no stations\n", shown_line.c_str());
-        return 1;
-    }
-
-    // The outputs, checked against the inputs and tried before the work.
-    std::error_code ec;
-    if (!fs::exists(out_dir, ec)) fs::create_directory(out_dir, ec);
-    if (!fs::is_directory(out_dir, ec)) {
-        std::fprintf(err,
-                     "vescontour: %s: not a directory that can be made (-o names the "
-                     "directory of the line's models)\n",
-                     shown_name(options.output).c_str());
-        return 1;
-    }
-    std::vector<std::string> outputs;
-    for (const LineStation& s : stations) {
-        outputs.push_back((out_dir / (s.name + ".lyr")).string());
-        if (!options.smooth) outputs.push_back((out_dir / (s.name + ".ranges.json")).string());
-    }
-    outputs.push_back((out_dir / "line.csv").string());
-    // An output on an input: the inputs by the file they stand for, links
-    // followed, once each (a pair at a time would grow with the square of
-    // the stations).
-    std::map<std::string, std::string> inputs;  // canonical path -> what it is
-    inputs.emplace(canonical_name(line_options.line), "the line file");
-    for (const LineStation& s : stations) {
-        if (!s.data_path.empty()) {
-            inputs.emplace(canonical_name(s.data_path), "the field data of " + row_name(s));
-        }
-    }
-    for (const std::string& o : outputs) {
-        if (const auto at = inputs.find(canonical_name(o)); at != inputs.end()) {
-            return usage_error(err, quoted_name(o) + " would overwrite " + at->second);
-        }
-    }
-    if (const auto e = check_outputs(outputs)) {
-        std::fprintf(err, "vescontour: cannot write %s\n", e->text.c_str());
-        return 1;
-    }
-
-    // The data and the fixes of each station, in row order.
-    for (LineStation& s : stations) {
-        if (s.data_path.empty()) {
-            s.failure = "no field data (the line file's data column names none)";
-            continue;
-        }
-        FieldData field;
-        if (!read_field_data_file(s.data_path, field, err)) {
-            s.failure = "its field data could not be read";
-            continue;
-        }
-        s.unit = model_unit(options.unit, field.unit);
-        std::size_t assumed = 0;
-        s.data = sounding_data_of(field, assumed);
-        if (assumed > 0) {
-            std::fprintf(err, "vescontour: %s: %zu readings without an error; 3 %% assumed\n",
-                         shown_name(s.data_path).c_str(), assumed);
-        }
-        s.fixes = common;
-        try {
-            for (const LineFix& f : parse_line_fixes(s.entry.fix)) s.fixes.push_back(f);
-        } catch (const InversionError& e) {
-            s.failure = std::string("the fix column: ") + e.what();
-            continue;
-        }
-        if (options.smooth && !s.fixes.empty()) {
-            s.failure = "a fix goes with a layered fit, not --smooth";
-        }
-    }
+    if (const int status = read_line_stations(line_options, line, stations, err)) return status;
+    if (const int status = check_line_outputs(options, line_options, stations, err)) return status;
+    read_station_data(stations, options, common, err);
 
     Progress progress(err);
     if (line_options.lateral) {
         fit_line(stations, options, line_options, jobs, progress, err);
     } else {
-        progress.start("stations", stations.size());
-        run_jobs(
-            stations.size(), jobs,
-            [&](std::size_t i) {
-                LineStation& s = stations[i];
-                if (!s.failure.empty()) return;
-                try {
-                    fit_alone(s, options);
-                } catch (const std::invalid_argument& e) {
-                    s.failure = e.what();
-                }
-            },
-            &progress);
-        progress.clear();
+        each_going(stations, jobs, progress, "stations",
+                   [&](LineStation& s) { fit_alone(s, options); });
     }
-    progress.start("depths of investigation", stations.size());
-    run_jobs(
-        stations.size(), jobs,
-        [&](std::size_t i) {
-            LineStation& s = stations[i];
-            if (!s.failure.empty()) return;
-            try {
-                find_depth_of_investigation(s);
-            } catch (const std::invalid_argument& e) {
-                s.failure = e.what();
-            }
-        },
-        &progress);
-    progress.clear();
-
-    std::vector<OutputFile> files;
-    std::size_t written = 0;
-    for (LineStation& s : stations) {
-        if (!s.failure.empty()) {
-            std::fprintf(err, "vescontour: %s: %s; not inverted\n", row_name(s).c_str(),
-                         shown_text(s.failure).c_str());
-            continue;
-        }
-        say_fit(err, s);
-        files.push_back({(out_dir / (s.name + ".lyr")).string(),
-                         model_bytes(s.earth, pc_text(s.name), pc_text(s.unit))});
-        if (s.ranges)
-            files.push_back(
-                {(out_dir / (s.name + ".ranges.json")).string(), ranges_bytes(*s.ranges)});
-        ++written;
-    }
-    if (written == 0) {
-        std::fprintf(err, "vescontour: %s: no station could be inverted; nothing written\n",
-                     shown_line.c_str());
-        return 1;
-    }
-    files.push_back(
-        {(out_dir / "line.csv").string(), line_bytes(line, stations, out_dir, !options.smooth)});
-    if (const auto failed = write_files_whole(files)) {
-        std::fprintf(err, "vescontour: cannot write %s\n", failed->text.c_str());
-        return 1;
-    }
-    if (written < stations.size()) {
-        std::fprintf(err, "vescontour: %s: %zu of %zu stations written\n", shown_line.c_str(),
-                     written, stations.size());
-        return 1;
-    }
-    return 0;
+    each_going(stations, jobs, progress, "depths of investigation", find_depth_of_investigation);
+    return write_line(options, line_options, line, stations, err);
 }
 
 }  // namespace vc
