@@ -171,6 +171,23 @@ SoundingData sounding_data_of(const FieldData& field, std::size_t& assumed) {
     return data;
 }
 
+// The readings of the station from the field data at path, and the unit of
+// its model (unit, --unit as given, else the data's); false when the data
+// cannot be read (said on err). Readings without an error are counted there.
+bool read_readings(LineStation& s, const std::string& path, const std::string& unit,
+                   std::FILE* err) {
+    FieldData field;
+    if (!read_field_data_file(path, field, err)) return false;
+    s.unit = model_unit(unit, field.unit);
+    std::size_t assumed = 0;
+    s.data = sounding_data_of(field, assumed);
+    if (assumed > 0) {
+        std::fprintf(err, "vescontour: %s: %zu readings without an error; 3 %% assumed\n",
+                     shown_name(path).c_str(), assumed);
+    }
+    return true;
+}
+
 bool has_depth(std::span<const LineFix> fixes) {
     return std::any_of(fixes.begin(), fixes.end(),
                        [](const LineFix& f) { return f.kind == LineFix::Kind::depth; });
@@ -555,17 +572,9 @@ void read_station_data(std::vector<LineStation>& stations, const InvertOptions& 
             s.failure = "no field data (the line file's data column names none)";
             continue;
         }
-        FieldData field;
-        if (!read_field_data_file(s.data_path, field, err)) {
+        if (!read_readings(s, s.data_path, options.unit, err)) {
             s.failure = "its field data could not be read";
             continue;
-        }
-        s.unit = model_unit(options.unit, field.unit);
-        std::size_t assumed = 0;
-        s.data = sounding_data_of(field, assumed);
-        if (assumed > 0) {
-            std::fprintf(err, "vescontour: %s: %zu readings without an error; 3 %% assumed\n",
-                         shown_name(s.data_path).c_str(), assumed);
         }
         s.fixes = common;
         try {
@@ -642,15 +651,7 @@ int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
     }
     if (const int status = check_invert_outputs(options, err)) return status;
     const std::string shown = shown_name(options.file);
-    FieldData field;
-    if (!read_field_data_file(options.file, field, err)) return 1;
-    s.unit = model_unit(options.unit, field.unit);
-    std::size_t assumed = 0;
-    s.data = sounding_data_of(field, assumed);
-    if (assumed > 0) {
-        std::fprintf(err, "vescontour: %s: %zu readings without an error; 3 %% assumed\n",
-                     shown.c_str(), assumed);
-    }
+    if (!read_readings(s, options.file, options.unit, err)) return 1;
     try {
         fit_alone(s, options);
         find_depth_of_investigation(s);
