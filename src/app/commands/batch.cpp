@@ -55,12 +55,16 @@ int run_batch(const std::vector<std::string>& paths, std::FILE* err, const Sound
     return status;
 }
 
-std::optional<Sounding> read_sounding(const std::string& path, std::FILE* err) {
+std::optional<Sounding> read_sounding(const std::string& path, std::FILE* err,
+                                      const SoundingFailed& failed) {
     std::optional<Sounding> read;
-    run_batch({path}, err, [&](const std::string&, const Sounding& s) {
-        read = s;
-        return true;
-    });
+    run_batch(
+        {path}, err,
+        [&](const std::string&, const Sounding& s) {
+            read = s;
+            return true;
+        },
+        failed);
     return read;
 }
 

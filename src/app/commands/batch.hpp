@@ -27,8 +27,10 @@ int run_batch(const std::vector<std::string>& paths, std::FILE* err, const Sound
               const SoundingFailed& failed = {});
 
 // One file read as run_batch reads each, its notes and its failure named on
-// err the same way: the sounding, or nothing when it failed.
-std::optional<Sounding> read_sounding(const std::string& path, std::FILE* err);
+// err the same way (then failed called): the sounding, or nothing when it
+// failed.
+std::optional<Sounding> read_sounding(const std::string& path, std::FILE* err,
+                                      const SoundingFailed& failed = {});
 
 // Whether out, the standard output of command ("report"), is one of the
 // files (`report a.lyr >> a.lyr` would add the report to it): if so, the

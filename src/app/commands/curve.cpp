@@ -124,17 +124,10 @@ class CurveWriter {
     nlohmann::ordered_json errors_ = nlohmann::ordered_json::array();
 };
 
-}  // namespace
-
-int run_curve(const CurveOptions& given, std::FILE* out, std::FILE* err) {
-    CurveOptions options = given;
-    std::vector<Wanted> wanted;
-    if (!options.line.empty()) {
-        if (!line_stations(options.line, wanted, err)) return 1;
-    } else {
-        for (const std::string& f : options.files) wanted.push_back({f, options.data});
-    }
-    // Standard output on one of the files would add the curves to it.
+// Standard output on one of the files would add the curves to it: the usage
+// error on err, or 0.
+int check_curve_output(const CurveOptions& options, const std::vector<Wanted>& wanted,
+                       std::FILE* out, std::FILE* err) {
     std::vector<NamedFile> inputs;
     if (!options.line.empty()) inputs.push_back({"--line", options.line});
     if (!options.data.empty()) inputs.push_back({"the field data", options.data});
@@ -146,6 +139,76 @@ int run_curve(const CurveOptions& given, std::FILE* out, std::FILE* err) {
         std::fputs(usage_error_text("vescontour curve", "curve: " + e).c_str(), err);
         return 2;
     }
+    return 0;
+}
+
+// Why the field data at path cannot give the curve of the array asked for,
+// or nothing.
+std::string array_problem(const std::string& path, const FieldData& data,
+                          const CurveOptions& options) {
+    if (data.wenner == options.array.wenner) return {};
+    return shown_name(path) + " holds " +
+           (data.wenner ? "Wenner spacings (a); give --array wenner"
+                        : "Schlumberger spacings (ab2); give --array schlumberger");
+}
+
+// The curve of the model over the spacings of its field data (read from
+// data_path), or else of --array; invalid_argument with the reason where the
+// model gives none.
+Curve curve_of(const Sounding& s, const CurveOptions& options, const FieldData* data,
+               const std::string& data_path) {
+    const EarthLayers earth = earth_layers_of(s.model);
+    Curve c;
+    c.data = data;
+    if (data) {
+        const std::string unit = trimmed_upper(s.model.unit);
+        if (!data->unit.empty() && (unit == "M" || unit == "FT") && unit != data->unit) {
+            throw std::invalid_argument(shown_name(data_path) + " gives its spacings in " +
+                                        data->unit + ", the model its depths in " + unit);
+        }
+        for (const FieldReading& r : data->readings) c.spreads.push_back(r.electrodes);
+    } else {
+        c.spreads = spreads_of(options.array, earth);
+        if (c.spreads.empty()) {
+            const std::vector<double> usual = usual_spacings(earth);
+            throw std::invalid_argument(
+                "MN/2 " + shortest_text(options.array.mn2) +
+                " is not below any of the usual spacings AB/2 (the last is " +
+                shortest_text(usual.empty() ? 0.0 : usual.back()) + "); MN/2 must be below AB/2");
+        }
+    }
+    c.rhoa = apparent_resistivity(earth, c.spreads);
+    return c;
+}
+
+// The curve of the model read from w.path written; false, said on err and in
+// the output's errors, where the model gives none.
+bool write_curve(const Wanted& w, const Sounding& s, const FieldData* data,
+                 const CurveOptions& options, CurveWriter& writer, std::FILE* err) {
+    try {
+        const std::string problem = data ? array_problem(w.data, *data, options) : "";
+        if (!problem.empty()) throw std::invalid_argument(problem);
+        writer.curve(w.path, curve_of(s, options, data, w.data));
+        return true;
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(err, "vescontour: %s: no curve: %s\n", shown_name(w.path).c_str(),
+                     shown_text(e.what()).c_str());
+        writer.failed(w.path, std::nullopt, e.what());
+        return false;
+    }
+}
+
+}  // namespace
+
+int run_curve(const CurveOptions& given, std::FILE* out, std::FILE* err) {
+    CurveOptions options = given;
+    std::vector<Wanted> wanted;
+    if (!options.line.empty()) {
+        if (!line_stations(options.line, wanted, err)) return 1;
+    } else {
+        for (const std::string& f : options.files) wanted.push_back({f, options.data});
+    }
+    if (const int status = check_curve_output(options, wanted, out, err)) return status;
     bool with_data = false;
     for (const Wanted& w : wanted) with_data = with_data || !w.data.empty();
 
@@ -162,7 +225,6 @@ int run_curve(const CurveOptions& given, std::FILE* out, std::FILE* err) {
     for (const Wanted& w : wanted) {
         FieldData own;
         const FieldData* data = nullptr;
-        std::string problem;
         if (!w.data.empty()) {
             if (!options.data.empty()) {
                 data = &shared;
@@ -173,56 +235,16 @@ int run_curve(const CurveOptions& given, std::FILE* out, std::FILE* err) {
                 status = 1;
                 continue;
             }
-            if (data->wenner != options.array.wenner) {
-                problem = shown_name(w.data) + " holds " +
-                          (data->wenner ? "Wenner spacings (a); give --array wenner"
-                                        : "Schlumberger spacings (ab2); give --array schlumberger");
-            }
         }
-        const int read = run_batch(
-            {w.path}, err,
-            [&](const std::string& path, const Sounding& s) {
-                try {
-                    if (!problem.empty()) throw std::invalid_argument(problem);
-                    const EarthLayers earth = earth_layers_of(s.model);
-                    Curve c;
-                    c.data = data;
-                    if (data) {
-                        const std::string unit = trimmed_upper(s.model.unit);
-                        if (!data->unit.empty() && (unit == "M" || unit == "FT") &&
-                            unit != data->unit) {
-                            throw std::invalid_argument(shown_name(w.data) +
-                                                        " gives its spacings in " + data->unit +
-                                                        ", the model its depths in " + unit);
-                        }
-                        for (const FieldReading& r : data->readings)
-                            c.spreads.push_back(r.electrodes);
-                    } else {
-                        c.spreads = spreads_of(options.array, earth);
-                        if (c.spreads.empty()) {
-                            const std::vector<double> usual = usual_spacings(earth);
-                            throw std::invalid_argument(
-                                "MN/2 " + shortest_text(options.array.mn2) +
-                                " is not below any of the usual spacings AB/2 (the last is " +
-                                shortest_text(usual.empty() ? 0.0 : usual.back()) +
-                                "); MN/2 must be below AB/2");
-                        }
-                    }
-                    c.rhoa = apparent_resistivity(earth, c.spreads);
-                    writer.curve(path, c);
-                } catch (const std::invalid_argument& e) {
-                    std::fprintf(err, "vescontour: %s: no curve: %s\n", shown_name(path).c_str(),
-                                 shown_text(e.what()).c_str());
-                    writer.failed(path, std::nullopt, e.what());
-                    status = 1;
-                }
-                return !writer.broken();
-            },
-            [&](const std::string& path, int number) {
+        const std::optional<Sounding> s =
+            read_sounding(w.path, err, [&](const std::string& path, int number) {
                 writer.failed(path, number, std::string(error_text(number)));
             });
-        if (read != 0) status = 1;
-        if (writer.broken()) break;
+        if (!s || !write_curve(w, *s, data, options, writer, err)) status = 1;
+        if (writer.broken()) {
+            status = 1;
+            break;
+        }
     }
     return writer.end(err, status);
 }

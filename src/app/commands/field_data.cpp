@@ -120,6 +120,43 @@ std::string quoted(std::string_view text) {
     return "'" + shown_text(text_prefix(text)) + "'";
 }
 
+// Whether known has the header name key among its names.
+bool names_it(const Known& known, const std::string& key) {
+    return std::find_if(std::begin(known.names), std::end(known.names), [&](const char* n) {
+               return n != nullptr && key == n;
+           }) != std::end(known.names);
+}
+
+// The names a header has, the first ten of them, for a message; "none" when
+// every name is blank.
+std::string names_found(const std::vector<std::string>& names) {
+    std::string found;
+    std::size_t listed = 0, more = 0;
+    for (const std::string& n : names) {
+        if (n.find_first_not_of(" \t") == std::string::npos) continue;
+        if (listed == 10) {
+            ++more;
+            continue;
+        }
+        found += (found.empty() ? "" : ", ") + quoted(n);
+        ++listed;
+    }
+    if (more != 0) found += " and " + std::to_string(more) + " more";
+    if (found.empty()) found = "none";
+    return found;
+}
+
+// The apparent resistivity of a Schlumberger reading from V and I, each
+// given in a unit per of the program's own (MN/2 above 0, I not 0).
+double rhoa_of(const Electrodes& e, double v, double v_per, double i, double i_per) {
+    const double L = e.ab2;
+    const double b = e.mn2;
+    double rhoa = std::numbers::pi * (L - b) * (L + b) / (2.0 * b) * v / i;
+    // V in mV over I in mA is V over I as it stands.
+    if (v_per != i_per) rhoa *= i_per / v_per;
+    return rhoa;
+}
+
 }  // namespace
 
 bool FieldTable::fail(std::string error) {
@@ -149,11 +186,7 @@ bool FieldTable::header(const std::vector<std::string>& names, const Place& wher
     for (std::size_t k = 0; k < names.size(); ++k) {
         const Heading h = heading_of(names[k]);
         for (const auto& [known, column] : columns) {
-            if (std::find_if(std::begin(known->names), std::end(known->names), [&](const char* n) {
-                    return n != nullptr && h.key == n;
-                }) == std::end(known->names)) {
-                continue;
-            }
+            if (!names_it(*known, h.key)) continue;
             if (column->at >= 0) {
                 return fail(where(k) + ": the header names " + known->shown + " twice, as " +
                             quoted(names[static_cast<std::size_t>(column->at)]) + " and " +
@@ -178,20 +211,7 @@ bool FieldTable::header(const std::vector<std::string>& names, const Place& wher
         }
     }
     out_.wenner = a_.at >= 0;
-    // The names the header has, the first ten of them.
-    std::string found;
-    std::size_t listed = 0, more = 0;
-    for (const std::string& n : names) {
-        if (n.find_first_not_of(" \t") == std::string::npos) continue;
-        if (listed == 10) {
-            ++more;
-            continue;
-        }
-        found += (found.empty() ? "" : ", ") + quoted(n);
-        ++listed;
-    }
-    if (more != 0) found += " and " + std::to_string(more) + " more";
-    if (found.empty()) found = "none";
+    const std::string found = names_found(names);
     if (ab2_.at >= 0 && a_.at >= 0) {
         return fail(where(0) + ": the header names both AB/2 (Schlumberger), as " +
                     quoted(names[static_cast<std::size_t>(ab2_.at)]) + ", and a (Wenner), as " +
@@ -277,13 +297,9 @@ bool FieldTable::row(const std::vector<std::string>& fields, const Place& where)
     } else if (v_.at >= 0 && i_.at >= 0) {
         std::optional<double> v, i;
         if (!value(v_, v) || !value(i_, i)) return false;
-        const double L = reading.electrodes.ab2;
-        const double b = reading.electrodes.mn2;
-        if (b == 0.0) return fail(where(0) + ": V and I need the row's MN/2");
+        if (reading.electrodes.mn2 == 0.0) return fail(where(0) + ": V and I need the row's MN/2");
         if (*i == 0.0) return fail(where(static_cast<std::size_t>(i_.at)) + ": the current I is 0");
-        reading.rhoa = std::numbers::pi * (L - b) * (L + b) / (2.0 * b) * *v / *i;
-        // V in mV over I in mA is V over I as it stands.
-        if (v_.per != i_.per) reading.rhoa *= i_.per / v_.per;
+        reading.rhoa = rhoa_of(reading.electrodes, *v, v_.per, *i, i_.per);
     } else {
         return fail(where(0) + ": gives neither rhoa nor V and I");
     }

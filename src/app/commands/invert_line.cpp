@@ -171,6 +171,23 @@ SoundingData sounding_data_of(const FieldData& field, std::size_t& assumed) {
     return data;
 }
 
+// The readings of the station from the field data at path, and the unit of
+// its model (unit, --unit as given, else the data's); false when the data
+// cannot be read (said on err). Readings without an error are counted there.
+bool read_readings(LineStation& s, const std::string& path, const std::string& unit,
+                   std::FILE* err) {
+    FieldData field;
+    if (!read_field_data_file(path, field, err)) return false;
+    s.unit = model_unit(unit, field.unit);
+    std::size_t assumed = 0;
+    s.data = sounding_data_of(field, assumed);
+    if (assumed > 0) {
+        std::fprintf(err, "vescontour: %s: %zu readings without an error; 3 %% assumed\n",
+                     shown_name(path).c_str(), assumed);
+    }
+    return true;
+}
+
 bool has_depth(std::span<const LineFix> fixes) {
     return std::any_of(fixes.begin(), fixes.end(),
                        [](const LineFix& f) { return f.kind == LineFix::Kind::depth; });
@@ -329,6 +346,30 @@ void find_depth_of_investigation(LineStation& s) {
     if (s.ranges) set_depth_of_investigation(*s.ranges, s.doi);
 }
 
+// Each station's own fit of n layers, its start in the joint fit; returns
+// the reasons of the stations whose readings do not take n layers (empty
+// where they do).
+std::vector<std::string> starting_models(const std::vector<LateralStation>& problem, int n,
+                                         int jobs, Progress& progress,
+                                         std::vector<EarthLayers>& starts) {
+    starts.assign(problem.size(), {});
+    std::vector<std::string> failed(problem.size());
+    progress.start("starting models, " + std::to_string(n) + " layers", problem.size());
+    run_jobs(
+        problem.size(), jobs,
+        [&](std::size_t k) {
+            try {
+                starts[k] =
+                    fit_layers(problem[k].data, n, held_parameters(problem[k].fixes, n)).earth;
+            } catch (const std::invalid_argument& e) {
+                failed[k] = e.what();
+            }
+        },
+        &progress);
+    progress.clear();
+    return failed;
+}
+
 // The joint fit of every station still going, over the counts the options
 // allow; the stations a count cannot take fail with the reason.
 void fit_line(std::vector<LineStation>& stations, const InvertOptions& options,
@@ -352,22 +393,8 @@ void fit_line(std::vector<LineStation>& stations, const InvertOptions& options,
     const int last = options.layers != 0 ? options.layers : 8;
     std::optional<LateralFit> best;
     for (int n = first; n <= last; ++n) {
-        // Each station's own fit of n layers is its start.
-        std::vector<EarthLayers> starts(going.size());
-        std::vector<std::string> failed(going.size());
-        progress.start("starting models, " + std::to_string(n) + " layers", going.size());
-        run_jobs(
-            going.size(), jobs,
-            [&](std::size_t k) {
-                try {
-                    starts[k] =
-                        fit_layers(problem[k].data, n, held_parameters(problem[k].fixes, n)).earth;
-                } catch (const std::invalid_argument& e) {
-                    failed[k] = e.what();
-                }
-            },
-            &progress);
-        progress.clear();
+        std::vector<EarthLayers> starts;
+        const std::vector<std::string> failed = starting_models(problem, n, jobs, progress, starts);
         const bool any_failed = std::any_of(failed.begin(), failed.end(),
                                             [](const std::string& f) { return !f.empty(); });
         if (any_failed && best) break;  // more layers than some station's readings carry
@@ -414,64 +441,30 @@ void fit_line(std::vector<LineStation>& stations, const InvertOptions& options,
     }
 }
 
-}  // namespace
-
-bool holds_a_depth(const InvertOptions& options) {
-    return std::any_of(options.fixes.begin(), options.fixes.end(),
-                       [](const std::string& f) { return f.rfind('d', 0) == 0; });
+// job on each station still going, on up to jobs threads under a progress
+// line of what; an invalid_argument it throws is the station's failure.
+void each_going(std::vector<LineStation>& stations, int jobs, Progress& progress,
+                const std::string& what, const std::function<void(LineStation&)>& job) {
+    progress.start(what, stations.size());
+    run_jobs(
+        stations.size(), jobs,
+        [&](std::size_t i) {
+            LineStation& s = stations[i];
+            if (!s.failure.empty()) return;
+            try {
+                job(s);
+            } catch (const std::invalid_argument& e) {
+                s.failure = e.what();
+            }
+        },
+        &progress);
+    progress.clear();
 }
 
-int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
-    if (options.smooth) return usage_error(err, "--fix goes with a layered fit, not --smooth");
-    if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
-        return usage_error(err, "--layers wants 2 to 12, not " + std::to_string(options.layers));
-    }
-    LineStation s;
-    try {
-        for (const std::string& f : options.fixes) s.fixes.push_back(parse_line_fix(f));
-    } catch (const InversionError& e) {
-        return usage_error(err, e.what());
-    }
-    if (const int status = check_invert_outputs(options, err)) return status;
-    const std::string shown = shown_name(options.file);
-    FieldData field;
-    if (!read_field_data_file(options.file, field, err)) return 1;
-    s.unit = model_unit(options.unit, field.unit);
-    std::size_t assumed = 0;
-    s.data = sounding_data_of(field, assumed);
-    if (assumed > 0) {
-        std::fprintf(err, "vescontour: %s: %zu readings without an error; 3 %% assumed\n",
-                     shown.c_str(), assumed);
-    }
-    try {
-        fit_alone(s, options);
-        find_depth_of_investigation(s);
-    } catch (const std::invalid_argument& e) {
-        std::fprintf(err, "vescontour: %s: %s\n", shown.c_str(), shown_text(e.what()).c_str());
-        return 1;
-    }
-    std::fprintf(err, "vescontour: %s: %zu layers, chi2 %.3g, RMS %.3g %%, %d iterations%s\n",
-                 shown.c_str(), s.earth.resistivity.size(), s.misfit.chi2, s.misfit.rms_percent,
-                 s.iterations, s.misfit.chi2 > 1.0 ? " (chi2 above 1)" : "");
-    std::fprintf(err,
-                 "vescontour: %s: depth of investigation %s %s (Oldenburg & Li index 0.1): "
-                 "below it the data no longer decide the model\n",
-                 shown.c_str(), shown_value(s.doi).c_str(), shown_text(s.unit).c_str());
-    const std::string title =
-        options.title.empty() ? fs::path(options.file).filename().string() : options.title;
-    std::vector<OutputFile> files = {
-        {options.output, model_bytes(s.earth, pc_text(title), pc_text(s.unit))}};
-    if (!options.ranges.empty() && s.ranges)
-        files.push_back({options.ranges, ranges_bytes(*s.ranges)});
-    if (const auto failed = write_files_whole(files)) {
-        std::fprintf(err, "vescontour: cannot write %s\n", failed->text.c_str());
-        return 1;
-    }
-    return 0;
-}
-
-int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_options,
-                    std::FILE* err) {
+// The options --line takes: a usage error, said on err, or 0 with the fixes
+// every station holds in common.
+int check_line_options(const InvertOptions& options, const InvertLineOptions& line_options,
+                       std::vector<LineFix>& common, std::FILE* err) {
     if (!options.title.empty()) return usage_error(err, "--line titles each model by its station");
     if (!options.ranges.empty()) {
         return usage_error(err,
@@ -489,34 +482,24 @@ int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_
     if (options.smooth && !options.fixes.empty()) {
         return usage_error(err, "--fix goes with a layered fit, not --smooth");
     }
-    std::vector<LineFix> common;
     try {
         for (const std::string& f : options.fixes) common.push_back(parse_line_fix(f));
     } catch (const InversionError& e) {
         return usage_error(err, e.what());
     }
-    const int jobs = line_options.jobs > 0
-                         ? line_options.jobs
-                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return 0;
+}
 
+// The stations of the line file's rows, in row order; 0, or the exit status
+// with the failure on err.
+int read_line_stations(const InvertLineOptions& line_options, LineFile& line,
+                       std::vector<LineStation>& stations, std::FILE* err) {
     const std::string shown_line = shown_name(line_options.line);
-    LineFile line = read_line_file(line_options.line);
     Placed placed;
-    if (line.error.empty()) placed = place_on_map(line, line_options.crs);
-    if (placed.failure == PlaceFailure::usage) return usage_error(err, placed.error);
-    if (placed.failure == PlaceFailure::no_module) {
-        std::fprintf(err, "vescontour: invert: %s\n", shown_text(placed.error).c_str());
-        return 1;
-    }
-    if (!line.error.empty() || placed.failure != PlaceFailure::none) {
-        std::fprintf(err, "vescontour: %s: %s\n", shown_line.c_str(),
-                     shown_text(line.error.empty() ? placed.error : line.error).c_str());
-        return 1;
-    }
+    if (const int status =
+            read_line_on_map(line_options.line, line_options.crs, "invert", line, placed, err))
+        return status == 2 ? usage_error(err, placed.error) : status;
     const fs::path line_dir = fs::path(line_options.line).parent_path();
-    const fs::path out_dir = options.output;
-
-    std::vector<LineStation> stations;
     std::map<std::string, std::size_t> rows_of;  // name -> row
     for (std::size_t i = 0; i < line.entries.size(); ++i) {
         LineStation s;
@@ -535,8 +518,14 @@ int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_
         std::fprintf(err, "vescontour: %s: no stations\n", shown_line.c_str());
         return 1;
     }
+    return 0;
+}
 
-    // The outputs, checked against the inputs and tried before the work.
+// The outputs, checked against the inputs and tried before the work; 0, or
+// the exit status with the failure on err.
+int check_line_outputs(const InvertOptions& options, const InvertLineOptions& line_options,
+                       const std::vector<LineStation>& stations, std::FILE* err) {
+    const fs::path out_dir = options.output;
     std::error_code ec;
     if (!fs::exists(out_dir, ec)) fs::create_directory(out_dir, ec);
     if (!fs::is_directory(out_dir, ec)) {
@@ -571,24 +560,21 @@ int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_
         std::fprintf(err, "vescontour: cannot write %s\n", e->text.c_str());
         return 1;
     }
+    return 0;
+}
 
-    // The data and the fixes of each station, in row order.
+// The data and the fixes of each station, in row order; a station whose data
+// or fixes fail is given the reason.
+void read_station_data(std::vector<LineStation>& stations, const InvertOptions& options,
+                       const std::vector<LineFix>& common, std::FILE* err) {
     for (LineStation& s : stations) {
         if (s.data_path.empty()) {
             s.failure = "no field data (the line file's data column names none)";
             continue;
         }
-        FieldData field;
-        if (!read_field_data_file(s.data_path, field, err)) {
+        if (!read_readings(s, s.data_path, options.unit, err)) {
             s.failure = "its field data could not be read";
             continue;
-        }
-        s.unit = model_unit(options.unit, field.unit);
-        std::size_t assumed = 0;
-        s.data = sounding_data_of(field, assumed);
-        if (assumed > 0) {
-            std::fprintf(err, "vescontour: %s: %zu readings without an error; 3 %% assumed\n",
-                         shown_name(s.data_path).c_str(), assumed);
         }
         s.fixes = common;
         try {
@@ -601,44 +587,18 @@ int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_
             s.failure = "a fix goes with a layered fit, not --smooth";
         }
     }
+}
 
-    Progress progress(err);
-    if (line_options.lateral) {
-        fit_line(stations, options, line_options, jobs, progress, err);
-    } else {
-        progress.start("stations", stations.size());
-        run_jobs(
-            stations.size(), jobs,
-            [&](std::size_t i) {
-                LineStation& s = stations[i];
-                if (!s.failure.empty()) return;
-                try {
-                    fit_alone(s, options);
-                } catch (const std::invalid_argument& e) {
-                    s.failure = e.what();
-                }
-            },
-            &progress);
-        progress.clear();
-    }
-    progress.start("depths of investigation", stations.size());
-    run_jobs(
-        stations.size(), jobs,
-        [&](std::size_t i) {
-            LineStation& s = stations[i];
-            if (!s.failure.empty()) return;
-            try {
-                find_depth_of_investigation(s);
-            } catch (const std::invalid_argument& e) {
-                s.failure = e.what();
-            }
-        },
-        &progress);
-    progress.clear();
-
+// The model and the ranges of each station fitted, and the line file of them,
+// written whole; each station not inverted is named with the reason. The exit
+// status.
+int write_line(const InvertOptions& options, const InvertLineOptions& line_options,
+               const LineFile& line, const std::vector<LineStation>& stations, std::FILE* err) {
+    const std::string shown_line = shown_name(line_options.line);
+    const fs::path out_dir = options.output;
     std::vector<OutputFile> files;
     std::size_t written = 0;
-    for (LineStation& s : stations) {
+    for (const LineStation& s : stations) {
         if (!s.failure.empty()) {
             std::fprintf(err, "vescontour: %s: %s; not inverted\n", row_name(s).c_str(),
                          shown_text(s.failure).c_str());
@@ -669,6 +629,78 @@ int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+bool holds_a_depth(const InvertOptions& options) {
+    return std::any_of(options.fixes.begin(), options.fixes.end(),
+                       [](const std::string& f) { return f.rfind('d', 0) == 0; });
+}
+
+int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
+    if (options.smooth) return usage_error(err, "--fix goes with a layered fit, not --smooth");
+    if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
+        return usage_error(err, "--layers wants 2 to 12, not " + std::to_string(options.layers));
+    }
+    LineStation s;
+    try {
+        for (const std::string& f : options.fixes) s.fixes.push_back(parse_line_fix(f));
+    } catch (const InversionError& e) {
+        return usage_error(err, e.what());
+    }
+    if (const int status = check_invert_outputs(options, err)) return status;
+    const std::string shown = shown_name(options.file);
+    if (!read_readings(s, options.file, options.unit, err)) return 1;
+    try {
+        fit_alone(s, options);
+        find_depth_of_investigation(s);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(err, "vescontour: %s: %s\n", shown.c_str(), shown_text(e.what()).c_str());
+        return 1;
+    }
+    std::fprintf(err, "vescontour: %s: %zu layers, chi2 %.3g, RMS %.3g %%, %d iterations%s\n",
+                 shown.c_str(), s.earth.resistivity.size(), s.misfit.chi2, s.misfit.rms_percent,
+                 s.iterations, s.misfit.chi2 > 1.0 ? " (chi2 above 1)" : "");
+    std::fprintf(err,
+                 "vescontour: %s: depth of investigation %s %s (Oldenburg & Li index 0.1): "
+                 "below it the data no longer decide the model\n",
+                 shown.c_str(), shown_value(s.doi).c_str(), shown_text(s.unit).c_str());
+    const std::string title =
+        options.title.empty() ? fs::path(options.file).filename().string() : options.title;
+    std::vector<OutputFile> files = {
+        {options.output, model_bytes(s.earth, pc_text(title), pc_text(s.unit))}};
+    if (!options.ranges.empty() && s.ranges)
+        files.push_back({options.ranges, ranges_bytes(*s.ranges)});
+    if (const auto failed = write_files_whole(files)) {
+        std::fprintf(err, "vescontour: cannot write %s\n", failed->text.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_options,
+                    std::FILE* err) {
+    std::vector<LineFix> common;
+    if (const int status = check_line_options(options, line_options, common, err)) return status;
+    const int jobs = line_options.jobs > 0
+                         ? line_options.jobs
+                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    LineFile line;
+    std::vector<LineStation> stations;
+    if (const int status = read_line_stations(line_options, line, stations, err)) return status;
+    if (const int status = check_line_outputs(options, line_options, stations, err)) return status;
+    read_station_data(stations, options, common, err);
+
+    Progress progress(err);
+    if (line_options.lateral) {
+        fit_line(stations, options, line_options, jobs, progress, err);
+    } else {
+        each_going(stations, jobs, progress, "stations",
+                   [&](LineStation& s) { fit_alone(s, options); });
+    }
+    each_going(stations, jobs, progress, "depths of investigation", find_depth_of_investigation);
+    return write_line(options, line_options, line, stations, err);
 }
 
 }  // namespace vc

@@ -3,6 +3,7 @@
 // the map module (loaded when a line has map coordinates).
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,12 @@ struct Placed {
 // the line through the rows before it where the file has no positions, and
 // puts the rows on the map. crs is --crs as given, or empty.
 Placed place_on_map(LineFile& line, const std::string& crs);
+
+// The line file at path read and placed on the map, as section and invert
+// --line take it: 0; 2, a usage error of the command's, with placed.error
+// saying it; or 1 with the failure on err ("vescontour: PATH: TEXT", a map
+// module that does not load named by command).
+int read_line_on_map(const std::string& path, const std::string& crs, const char* command,
+                     LineFile& line, Placed& placed, std::FILE* err);
 
 }  // namespace vc

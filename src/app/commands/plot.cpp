@@ -176,15 +176,11 @@ int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions&
     RangesOverlay ranges;
     if (!ranges_file.empty() && !read_ranges_file(ranges_file, ranges, err)) return 1;
     // Read as report reads it: its notes and its failure named the same way.
-    int status = 0;
-    const int read =
-        run_batch({options.file}, err, [&](const std::string& path, const Sounding& s) {
-            status = draw_and_write(path, s, *format, picture, options.output, curve,
-                                    curve.data.empty() ? nullptr : &data, err,
-                                    ranges_file.empty() ? nullptr : &ranges);
-            return true;
-        });
-    return read != 0 ? read : status;
+    const std::optional<Sounding> s = read_sounding(options.file, err);
+    if (!s) return 1;
+    return draw_and_write(options.file, *s, *format, picture, options.output, curve,
+                          curve.data.empty() ? nullptr : &data, err,
+                          ranges_file.empty() ? nullptr : &ranges);
 }
 
 }  // namespace vc

@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/commands/check.hpp"
 #include "app/commands/picks.hpp"
@@ -55,6 +58,45 @@ TEST_F(Batch, ReportsFollowOneAnotherAndFailuresAreNamed) {
                                "vescontour: " + two + ": Illegal function call (error 5)\n" +
                                "vescontour: " + missing + ": File not found (error 53)\n" +
                                "vescontour: " + dir + ": Path/File access error (error 75)\n");
+}
+
+// One file read alone says what run_batch says of it, and hands the failure's
+// number on.
+TEST_F(Batch, ReadSoundingSaysWhatTheBatchSays) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: no such file
+        int number;         // 0: read
+        std::string said;   // @ for the file's path
+    };
+    const Case cases[] = {
+        {"good.lyr", kGood, 0, ""},
+        {"short.lyr", "T\r\nM\r\n3\r\n1,2\r\n", 62,
+         "vescontour: @: Input past end of file (error 62)\n"},
+        {"two.lyr", "T\r\nM\r\n2\r\n1,2\r\n3,4\r\n", 5,
+         "@:3: the layer count, 2, is below 3, the fewest layers a profile is built from\n"
+         "vescontour: @: Illegal function call (error 5)\n"},
+        {"missing.lyr", "", 53, "vescontour: @: File not found (error 53)\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.bytes.empty() ? dir_ / c.name : file(c.name, c.bytes);
+        std::vector<std::pair<std::string, int>> failed;
+        const std::optional<Sounding> s =
+            read_sounding(path, err_, [&](const std::string& p, int number) {
+                failed.push_back({p, number});
+            });
+        std::string said;
+        for (const char ch : c.said) said += ch == '@' ? path : std::string(1, ch);
+        EXPECT_EQ(slurp(err_), said) << c.name;
+        std::fclose(err_);
+        err_ = std::tmpfile();
+        EXPECT_EQ(s ? s->model.title : "(none)", c.number == 0 ? "LINE 4 STATION 12" : "(none)")
+            << c.name;
+        const std::vector<std::pair<std::string, int>> wanted =
+            c.number == 0 ? std::vector<std::pair<std::string, int>>{}
+                          : std::vector<std::pair<std::string, int>>{{path, c.number}};
+        EXPECT_EQ(failed, wanted) << c.name;
+    }
 }
 
 TEST_F(Batch, AllGoodIsStatusZero) {

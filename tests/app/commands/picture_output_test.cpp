@@ -80,5 +80,51 @@ TEST(PictureOutput, StandardOutputTakesSvg) {
     EXPECT_EQ(picture_format_error("a.bmp"), "the output 'a.bmp' must end in .svg, .png or .pdf");
 }
 
+TEST(ImageFormat, FollowsTheExtensionInAnyCase) {
+    EXPECT_EQ(image_format_of("a.svg"), ImageFormat::svg);
+    EXPECT_EQ(image_format_of("dir.d/A.PNG"), ImageFormat::png);
+    EXPECT_EQ(image_format_of("x.Pdf"), ImageFormat::pdf);
+    for (const char* bad : {"a.bmp", "svg", "a.svg.txt", "dir.svg/out", "a.", ""}) {
+        EXPECT_EQ(image_format_of(bad), std::nullopt) << bad;
+    }
+}
+
+// The module's paths and why none loads are host's (module_loader_test);
+// here, that the table is taken from a module of this build only.
+TEST(DrawModule, TakesTheFunctionsOfAModuleOfThisBuild) {
+    const std::string missing = "/nonexistent/vescontour-draw.so";
+    std::string error;
+    DrawModule none = load_draw_module({missing}, error);
+    EXPECT_EQ(none.functions, nullptr);
+    EXPECT_FALSE(none.module);
+    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
+
+    const DrawModule drawing = load_draw_module({missing, VC_DRAW_BUILT}, error);
+    ASSERT_NE(drawing.functions, nullptr) << error;
+    EXPECT_EQ(drawing.functions->version, kDrawVersion);
+    const DrawModule here = load_draw_module(error);
+    ASSERT_NE(here.functions, nullptr) << error;
+    EXPECT_EQ(here.functions, drawing.functions);
+}
+
+// What the module hands its sink is copied on this side; a failure there
+// comes back as an exception of this side with the module's message.
+TEST(DrawModule, DrawingsComeBackThroughTheSink) {
+    EXPECT_EQ(collect_drawing([](const DrawSink& sink) {
+                  sink.append(sink.context, "<svg", 4);
+                  sink.append(sink.context, "/>", 2);
+              }),
+              "<svg/>");
+    try {
+        collect_drawing([](const DrawSink& sink) {
+            sink.append(sink.context, "part", 4);
+            sink.fail(sink.context, "cairo: out of memory");
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "cairo: out of memory");
+    }
+}
+
 }  // namespace
 }  // namespace vc

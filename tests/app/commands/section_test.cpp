@@ -1,12 +1,12 @@
+#include "app/commands/section.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,18 +15,9 @@
 #include <string>
 #include <tuple>
 
-#include "app/commands/field_data.hpp"
+#include "app/commands/command_fixture.hpp"
 #include "app/commands/line_file.hpp"
-#include "app/commands/map_line.hpp"
-#include "app/commands/picture_output.hpp"
-#include "app/commands/plot.hpp"
-#include "app/commands/section.hpp"
-#include "core/sounding.hpp"
-#include "forward/response.hpp"
-#include "host/file_table.hpp"
 #include "section/section.hpp"
-#include "support/files.hpp"
-#include "support/temp_dir.hpp"
 
 namespace vc {
 namespace {
@@ -35,52 +26,13 @@ namespace fs = std::filesystem;
 
 const std::string kExamples = std::string(VC_SOURCE_DIR) + "/examples";
 
-using vc::test::read_file;
-using vc::test::slurp;
+using test::kFalling;
+using test::kGood;
+using test::kOther;
+using test::read_file;
+using test::sounding_of;
 
-Sounding sounding_of(const std::string& path) {
-    ContourLevels levels;
-    load_contour_levels(levels);
-    FileTable files;
-    files.open_host(1, path);
-    Sounding s;
-    process_sounding(files, 1, levels, s);
-    return s;
-}
-
-class Pictures : public ::testing::Test {
-  protected:
-    void SetUp() override { err_ = std::tmpfile(); }
-    void TearDown() override { std::fclose(err_); }
-    std::string file(const std::string& name, const std::string& bytes) {
-        return tmp_.file(name, bytes);
-    }
-    std::string out(const std::string& name) const { return (dir_ / name).string(); }
-    // The files in the test's directory, temporaries included.
-    std::set<std::string> listing() const {
-        std::set<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
-            names.insert(fs::relative(e.path(), dir_).string());
-        }
-        return names;
-    }
-    // What was written to standard error since the last look.
-    std::string err() {
-        std::string s = slurp(err_);
-        std::fclose(err_);
-        err_ = std::tmpfile();
-        return s;
-    }
-
-    test::TempDir tmp_{"pictures"};
-    const fs::path dir_ = tmp_.path();
-    std::FILE* err_ = nullptr;
-};
-
-const char* kGood = "GOOD\r\nM\r\n3\r\n2,100\r\n10,10\r\n50,1000\r\n";
-const char* kOther = "OTHER\r\nM\r\n4\r\n1,30\r\n5,300\r\n20,15\r\n60,700\r\n";
-// Bottom depths that fall: the profile's depths do not increase.
-const char* kFalling = "FALLING\r\nM\r\n3\r\n10,100\r\n2,10\r\n50,1000\r\n";
+class Section : public test::CommandTest {};
 
 SectionOptions files(std::vector<std::string> paths, std::string output) {
     SectionOptions o;
@@ -135,7 +87,7 @@ std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
 // the contours CSV, at its station's position and depth (within a relative
 // 1e-6), the elevation elevation - depth; the pieces of a level and the
 // vertices of a piece are numbered from 1 on.
-TEST_F(Pictures, ExampleLinePicksLieOnTheirLevelsLinesInTheContours) {
+TEST_F(Section, ExampleLinePicksLieOnTheirLevelsLinesInTheContours) {
     SectionOptions o = line(kExamples + "/line4.csv", out("line4.svg"));
     o.contours = out("line4.csv");
     EXPECT_EQ(run_section(o, err_), 0);
@@ -189,7 +141,7 @@ TEST_F(Pictures, ExampleLinePicksLieOnTheirLevelsLinesInTheContours) {
 // [longitude, latitude, elevation - depth]), and the plan view holds every
 // station and the line. (tests/app/map_outputs.py checks the coordinates
 // against pyproj.)
-TEST_F(Pictures, MapCoordinatesGivePositionsAlongTheLineAndGeoJson) {
+TEST_F(Section, MapCoordinatesGivePositionsAlongTheLineAndGeoJson) {
     SectionOptions o = line(kExamples + "/line4_utm.csv", out("utm.svg"));
     o.crs = "EPSG:32633";
     o.geojson = out("utm.geojson");
@@ -268,7 +220,7 @@ TEST_F(Pictures, MapCoordinatesGivePositionsAlongTheLineAndGeoJson) {
 // Longitude and latitude are WGS 84 degrees, and positions geodesic metres
 // along them: on the equator one degree is the ellipsoid's radius times
 // pi / 180.
-TEST_F(Pictures, LongitudeAndLatitudeStandGeodesicMetresApart) {
+TEST_F(Section, LongitudeAndLatitudeStandGeodesicMetresApart) {
     file("a.lyr", kGood);
     file("b.lyr", kOther);
     const std::string csv = file("line.csv", "file,lon,lat\na.lyr,0,0\nb.lyr,1,0\n");
@@ -286,7 +238,7 @@ TEST_F(Pictures, LongitudeAndLatitudeStandGeodesicMetresApart) {
 
 // What the map needs, and a CRS that PROJ cannot read or that is not a
 // projected one: a usage error naming it, before anything is read or written.
-TEST_F(Pictures, MapOptionsWithoutTheirCoordinatesAreUsageErrors) {
+TEST_F(Section, MapOptionsWithoutTheirCoordinatesAreUsageErrors) {
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
     const std::string plain = file("plain.csv", "file,position\na.lyr,1\nb.lyr,2\n");
     const std::string xy = file("xy.csv", "file,x,y\na.lyr,500000,5000000\nb.lyr,500100,5000000\n");
@@ -357,7 +309,7 @@ TEST_F(Pictures, MapOptionsWithoutTheirCoordinatesAreUsageErrors) {
 
 // The XYZ grid holds every station's profile points exactly, at
 // elevation - depth, and is a whole grid.
-TEST_F(Pictures, XyzHoldsEveryProfilePointAtElevationMinusDepth) {
+TEST_F(Section, XyzHoldsEveryProfilePointAtElevationMinusDepth) {
     const std::string good = file("soundings/good, first.lyr", kGood);
     const std::string other = file("soundings/other.lyr", kOther);
     const std::string csv = file("line.csv",
@@ -395,7 +347,7 @@ TEST_F(Pictures, XyzHoldsEveryProfilePointAtElevationMinusDepth) {
 // node holds log10 of resistivity, within the range of the profiles, where
 // there is ground above it and a profile point at or below it; elsewhere the
 // blank 1.70141e38.
-TEST_F(Pictures, TheGridIsSurferSixBlankAboveTheGroundAndBelowTheProfiles) {
+TEST_F(Section, TheGridIsSurferSixBlankAboveTheGroundAndBelowTheProfiles) {
     const std::string good = file("good.lyr", kGood), other = file("other.lyr", kOther);
     const std::string csv =
         file("line.csv", "file,position,elevation\ngood.lyr,0,10\nother.lyr,100,0\n");
@@ -473,7 +425,7 @@ TEST_F(Pictures, TheGridIsSurferSixBlankAboveTheGroundAndBelowTheProfiles) {
 // With elevations the vertical axis is elevation, linear, unless the log
 // axis is asked for (the picture then leaves them out and says so); a flat
 // line and the pseudo-section keep the log axis. The grid follows the axis.
-TEST_F(Pictures, WithElevationsTheAxisIsElevationUnlessLogIsAsked) {
+TEST_F(Section, WithElevationsTheAxisIsElevationUnlessLogIsAsked) {
     file("good.lyr", kGood);
     file("other.lyr", kOther);
     const std::string raised =
@@ -508,7 +460,7 @@ TEST_F(Pictures, WithElevationsTheAxisIsElevationUnlessLogIsAsked) {
 
 // --max-depth and --colour-range reach the picture: the section's own deepest
 // depth draws the default, a shallower one or another scale another picture.
-TEST_F(Pictures, MaxDepthAndColourRangeReachThePicture) {
+TEST_F(Section, MaxDepthAndColourRangeReachThePicture) {
     file("good.lyr", kGood);
     file("other.lyr", kOther);
     const std::string csv = file("l.csv", "file,position\ngood.lyr,0\nother.lyr,100\n");
@@ -540,7 +492,7 @@ TEST_F(Pictures, MaxDepthAndColourRangeReachThePicture) {
 
 // Without a line the files stand one unit apart in the order given, at
 // elevation 0; a file left out keeps its place empty.
-TEST_F(Pictures, FilesStandOneUnitApartAndAFailureIsNamedAndLeftOut) {
+TEST_F(Section, FilesStandOneUnitApartAndAFailureIsNamedAndLeftOut) {
     const std::string b = file("b.lyr", kOther), a = file("a.lyr", kGood);
     const std::string missing = out("missing.lyr");
     SectionOptions o = files({b, missing, a}, out("s.pdf"));
@@ -558,7 +510,7 @@ TEST_F(Pictures, FilesStandOneUnitApartAndAFailureIsNamedAndLeftOut) {
     EXPECT_EQ(read_file(o.output).substr(0, 5), "%PDF-");
 }
 
-TEST_F(Pictures, AProfileWhoseDepthsDoNotIncreaseIsLeftOutWithAWarning) {
+TEST_F(Section, AProfileWhoseDepthsDoNotIncreaseIsLeftOutWithAWarning) {
     const std::string falling = file("falling.lyr", kFalling);
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
     EXPECT_FALSE(profile_depths_increase(sounding_of(falling).profile));
@@ -585,7 +537,7 @@ TEST_F(Pictures, AProfileWhoseDepthsDoNotIncreaseIsLeftOutWithAWarning) {
 // points stand in the XYZ at its depths converted, computed in extended
 // precision and stored in single (the axis once said "M, FT, each sounding
 // in its own" and drew feet as metres).
-TEST_F(Pictures, SoundingsInFeetAndMetresAreDrawnInOneUnit) {
+TEST_F(Section, SoundingsInFeetAndMetresAreDrawnInOneUnit) {
     const std::string a = file("a.lyr", kGood);
     const std::string lower = file("lower.lyr", "LOWER\r\n m \r\n3\r\n1,10\r\n5,100\r\n20,10\r\n");
     const std::string feet = file("feet.lyr", "FEET\r\nft\r\n3\r\n1,10\r\n5,100\r\n20,10\r\n");
@@ -635,7 +587,7 @@ TEST_F(Pictures, SoundingsInFeetAndMetresAreDrawnInOneUnit) {
     }
 }
 
-TEST_F(Pictures, FewerThanTwoUsableSoundingsWriteNothing) {
+TEST_F(Section, FewerThanTwoUsableSoundingsWriteNothing) {
     const std::string a = file("a.lyr", kGood), falling = file("falling.lyr", kFalling);
     const std::string missing = out("missing.lyr");
     struct Case {
@@ -663,7 +615,7 @@ TEST_F(Pictures, FewerThanTwoUsableSoundingsWriteNothing) {
     }
 }
 
-TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
+TEST_F(Section, BadLineFilesAreNamedAndNothingIsWritten) {
     file("a.lyr", kGood);
     file("b.lyr", kOther);
     using namespace std::string_literals;
@@ -712,7 +664,7 @@ TEST_F(Pictures, BadLineFilesAreNamedAndNothingIsWritten) {
 
 // A line file is read up to a bound, so that a device without end or a huge
 // file is refused, with its size, instead of filling the memory.
-TEST_F(Pictures, ALineFileAboveItsBoundIsRefusedWithItsSize) {
+TEST_F(Section, ALineFileAboveItsBoundIsRefusedWithItsSize) {
     const std::string big = file("big.csv", "file,position\n");
     fs::resize_file(big, kLineFileLimit + 1);
     EXPECT_EQ(run_section(line(big, out("s.svg")), err_), 1);
@@ -728,7 +680,7 @@ TEST_F(Pictures, ALineFileAboveItsBoundIsRefusedWithItsSize) {
               "30 bytes, larger than a line file may be (29 bytes)");
 }
 
-TEST_F(Pictures, LineFileFailuresOfItsOwn) {
+TEST_F(Section, LineFileFailuresOfItsOwn) {
     file("a.lyr", kGood);
     file("b.lyr", kOther);
     const std::string missing = out("none.csv");
@@ -748,7 +700,7 @@ TEST_F(Pictures, LineFileFailuresOfItsOwn) {
     EXPECT_TRUE(fs::exists(out("s.svg")));
 }
 
-TEST_F(Pictures, UsageErrorsWriteNothing) {
+TEST_F(Section, UsageErrorsWriteNothing) {
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
     const std::string csv = file("line.csv", "file,position\na.lyr,1\nb.lyr,2\n");
     const std::set<std::string> before = listing();
@@ -758,7 +710,6 @@ TEST_F(Pictures, UsageErrorsWriteNothing) {
     both.line = csv;
     EXPECT_EQ(run_section(both, err_), 2);
     EXPECT_EQ(run_section(files({}, out("s.svg")), err_), 2);
-    EXPECT_EQ(run_plot({a, out("p.jpeg")}, err_), 2);
     const std::string section = "\nTry 'vescontour section --help' for more information.\n";
     EXPECT_EQ(err(), "vescontour: section: the output '" + out("s.bmp") +
                          "' must end in .svg, .png or .pdf" + section +
@@ -766,16 +717,14 @@ TEST_F(Pictures, UsageErrorsWriteNothing) {
                          "' must end in .svg, .png or .pdf" + section +
                          "vescontour: section: give the soundings or --line LINE.csv, not both" +
                          section + "vescontour: section: give the soundings, or --line LINE.csv" +
-                         section + "vescontour: plot: the output '" + out("p.jpeg") +
-                         "' must end in .svg, .png or .pdf\n"
-                         "Try 'vescontour plot --help' for more information.\n");
+                         section);
     EXPECT_EQ(listing(), before);
 }
 
 // Two outputs on one file, or an output on an input, would lose one of them:
 // a usage error before anything is read or written. Files are compared as
 // files, however they are spelt.
-TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
+TEST_F(Section, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
     const std::string csv = file("line.csv", "file,position\na.lyr,1\nsub/../b.lyr,2\n");
     const std::string old_svg = file("old.svg", "old");
@@ -828,17 +777,11 @@ TEST_F(Pictures, AnOutputOnAnotherOutputOrAnInputIsAUsageError) {
         EXPECT_EQ(read_file(b), kOther);
         EXPECT_EQ(read_file(old_svg), "old");
     }
-
-    const std::string svg_input = file("in.svg", kGood);
-    EXPECT_EQ(run_plot({svg_input, svg_input}, err_), 2);
-    EXPECT_EQ(err(), "vescontour: plot: -o '" + svg_input + "' would overwrite the sounding '" +
-                         svg_input + "'\nTry 'vescontour plot --help' for more information.\n");
-    EXPECT_EQ(read_file(svg_input), kGood);
 }
 
 // One new file spelt two ways, through . or .. or a link to its directory, is
 // one file; "-" is standard output, for one output only.
-TEST_F(Pictures, TwoSpellingsOfOneNewOutputAreAUsageError) {
+TEST_F(Section, TwoSpellingsOfOneNewOutputAreAUsageError) {
     file("a.lyr", kGood);
     file("b.lyr", kOther);
     fs::create_directories(dir_ / "real");
@@ -874,7 +817,7 @@ TEST_F(Pictures, TwoSpellingsOfOneNewOutputAreAUsageError) {
 
 // An output that could never be written is found before the soundings are
 // read: a long section does not fail at its end.
-TEST_F(Pictures, AnOutputThatCouldNeverBeWrittenIsFoundBeforeTheWork) {
+TEST_F(Section, AnOutputThatCouldNeverBeWrittenIsFoundBeforeTheWork) {
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
     const std::string missing = out("missing.lyr");
     const std::string locked = out("locked");
@@ -895,16 +838,13 @@ TEST_F(Pictures, AnOutputThatCouldNeverBeWrittenIsFoundBeforeTheWork) {
         EXPECT_EQ(run_section(options, err_), 1) << message;
         EXPECT_EQ(err(), "vescontour: cannot write " + message + "; nothing written\n");
     }
-    EXPECT_EQ(run_plot({missing, out("no/p.svg")}, err_), 1);
-    EXPECT_EQ(err(),
-              "vescontour: cannot write " + out("no/p.svg") + ": No such file or directory\n");
     EXPECT_EQ(listing(), before);
     ::chmod(locked.c_str(), 0755);
 }
 
 // No message shows a byte of a name or of a file's text that could drive the
 // terminal: names are quoted as ls quotes them, other texts escaped.
-TEST_F(Pictures, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
+TEST_F(Section, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
     const std::string odd = "odd\x1b[2J\nname";
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
     const std::string dir = dir_.string();
@@ -923,7 +863,6 @@ TEST_F(Pictures, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
         int status;
         std::string message;
     };
-    const std::string plot_help = "\nTry 'vescontour plot --help' for more information.\n";
     const Case cases[] = {
         {[&] {
              return run_section(files({out(odd + ".none.lyr"), a, b}, out("s.svg")), err_);
@@ -959,20 +898,6 @@ TEST_F(Pictures, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
          1,
          "vescontour: cannot write " + shown("/s.svg") +
              ": No such file or directory; nothing written\n"},
-        {[&] {
-             return run_plot({out(odd + ".none.lyr"), out("p.svg")}, err_);
-         },
-         1, "vescontour: " + shown(".none.lyr") + ": File not found (error 53)\n"},
-        {[&] {
-             return run_plot({a, out(odd + ".jpg")}, err_);
-         },
-         2,
-         "vescontour: plot: the output " + shown(".jpg") + " must end in .svg, .png or .pdf" +
-             plot_help},
-        {[&] {
-             return run_plot({a, out(odd + "/p.svg")}, err_);
-         },
-         1, "vescontour: cannot write " + shown("/p.svg") + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.run(), c.status) << c.message;
@@ -982,7 +907,7 @@ TEST_F(Pictures, NamesAndTextsFromFilesAreShownWithoutControlBytes) {
 
 // An output that cannot be written is an error, and then none of the
 // outputs is written: the old ones stay and no temporary is left.
-TEST_F(Pictures, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
+TEST_F(Section, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
     const std::string a = file("a.lyr", kGood), b = file("b.lyr", kOther);
     const std::string old_picture = file("s.svg", "old"), old_csv = file("s.csv", "old");
     fs::create_directories(dir_ / "taken.svg");
@@ -1012,30 +937,10 @@ TEST_F(Pictures, AnOutputThatCannotBeWrittenLeavesEveryOutputAsItWas) {
     }
 }
 
-TEST_F(Pictures, PlotWritesEachFormatOrNamesWhatFailed) {
-    const std::string a = file("a.lyr", kGood);
-    const std::pair<const char*, std::string> formats[] = {
-        {"p.svg", "<?xml"}, {"p.PNG", "\x89PNG"}, {"p.pdf", "%PDF-"}};
-    for (const auto& [name, magic] : formats) {
-        EXPECT_EQ(run_plot({a, out(name)}, err_), 0);
-        EXPECT_EQ(read_file(out(name)).substr(0, magic.size()), magic) << name;
-    }
-    EXPECT_EQ(err(), "");
-
-    const std::string shorter = file("short.lyr", "T\r\nM\r\n3\r\n1,2\r\n");
-    const std::set<std::string> before = listing();
-    EXPECT_EQ(run_plot({shorter, out("q.svg")}, err_), 1);
-    EXPECT_EQ(run_plot({a, out("none/q.svg")}, err_), 1);
-    EXPECT_EQ(err(), "vescontour: " + shorter + ": Input past end of file (error 62)\n" +
-                         "vescontour: cannot write " + out("none/q.svg") +
-                         ": No such file or directory\n");
-    EXPECT_EQ(listing(), before);
-}
-
 // The pseudo-section: the stations' field data where the line names them,
 // else their models' curves; AB/2 stands for depth in the contours; a data
 // file that fails leaves its station out.
-TEST_F(Pictures, ApparentResistivityPseudoSection) {
+TEST_F(Section, ApparentResistivityPseudoSection) {
     file("a.lyr", kGood);
     file("b.lyr", kOther);
     file("c.lyr", kGood);
@@ -1075,7 +980,7 @@ TEST_F(Pictures, ApparentResistivityPseudoSection) {
 // refuses it) leaves its station out, named by its line of the line file, and
 // the picture is drawn from the others (it once overflowed the whole picture,
 // naming no station).
-TEST_F(Pictures, APseudoSectionReadingBeyondSinglePrecisionLeavesItsStationOut) {
+TEST_F(Section, APseudoSectionReadingBeyondSinglePrecisionLeavesItsStationOut) {
     const struct {
         const char* reading;
         const char* why;
@@ -1104,177 +1009,5 @@ TEST_F(Pictures, APseudoSectionReadingBeyondSinglePrecisionLeavesItsStationOut) 
     }
 }
 
-// The curve panel of data read at several MN/2: a branch of the model's curve
-// for each MN/2 over its readings' AB/2, so that each datum lies beside the
-// curve of its own geometry (the ideal curve once stood at 21 beside 29.23
-// read at AB/2 10, MN/2 5, which the model gives as 29); Wenner's curve
-// reaches its last datum (it once stopped at a = 136 before 150).
-TEST_F(Pictures, TheCurvePanelHasABranchForEachMN2OfTheData) {
-    const std::string model = std::string(VC_SOURCE_DIR) + "/examples/drive_c/LINE4/L4S05.LYR";
-    const Sounding s = sounding_of(model);
-    const EarthLayers earth = earth_layers_of(s.model);
-    const struct {
-        const char* csv;
-        std::size_t branches;
-    } cases[] = {
-        {"ab2,mn2,rhoa\n1,0.5,148.5\n6.81,0.5,29.61\n10,0.5,21.17\n10,5,29.23\n100,5,88.25\n"
-         "100,25,85.6\n464,25,151.7\n",
-         3},
-        {"a,rhoa\n1,140\n30,45\n150,95\n", 1},
-    };
-    for (const auto& c : cases) {
-        const FieldData data = parse_field_data(c.csv);
-        ASSERT_TRUE(data.error.empty()) << data.error;
-        CurvePanel panel;
-        ASSERT_TRUE(make_curve_panel(model, s, PlotCurveOptions{}, &data, panel, err_));
-        std::vector<std::size_t> starts = panel.branch_starts;
-        if (starts.empty()) starts.push_back(0);
-        EXPECT_EQ(starts.size(), c.branches) << c.csv;
-        starts.push_back(panel.spacing.size());
-        // The branches come in the order of their MN/2's first reading.
-        std::vector<double> mn2s;
-        for (const FieldReading& r : data.readings)
-            if (std::find(mn2s.begin(), mn2s.end(), r.electrodes.mn2) == mn2s.end())
-                mn2s.push_back(r.electrodes.mn2);
-        for (const FieldReading& r : data.readings) {
-            const double x = data.wenner ? 2 * r.electrodes.mn2 : r.electrodes.ab2;
-            const std::size_t b =
-                data.wenner
-                    ? 0
-                    : static_cast<std::size_t>(
-                          std::find(mn2s.begin(), mn2s.end(), r.electrodes.mn2) - mn2s.begin());
-            // The branch spans the reading and, read there (linearly in log-log
-            // between its points), gives the model at the reading's geometry.
-            const double model_rhoa = apparent_resistivity(earth, std::span(&r.electrodes, 1))[0];
-            bool found = false;
-            for (std::size_t i = starts[b]; i + 1 < starts[b + 1]; ++i) {
-                if (!(panel.spacing[i] <= x && x <= panel.spacing[i + 1])) continue;
-                const double t = std::log(x / panel.spacing[i]) /
-                                 std::log(panel.spacing[i + 1] / panel.spacing[i]);
-                const double read =
-                    std::exp((1 - t) * std::log(panel.rhoa[i]) + t * std::log(panel.rhoa[i + 1]));
-                EXPECT_NEAR(read / model_rhoa, 1, 0.01)
-                    << "at " << x << " MN/2 " << r.electrodes.mn2;
-                found = true;
-                break;
-            }
-            EXPECT_TRUE(found) << "no branch spans the reading at " << x << " MN/2 "
-                               << r.electrodes.mn2;
-        }
-    }
-}
-
-// The curve panel: field data beside the model's curve; a data file that
-// fails is named and nothing is written.
-TEST_F(Pictures, PlotWithFieldData) {
-    const std::string a = file("a.lyr", kGood);
-    PlotCurveOptions curve;
-    curve.data = file("a.csv", "ab2,mn2,rhoa,error\r\n1,0.2,80,0.03\r\n10,1,50,0.03\r\n");
-    EXPECT_EQ(run_plot({a, out("p.png")}, err_, curve), 0);
-    EXPECT_EQ(read_file(out("p.png")).substr(0, 4), "\x89PNG");
-    EXPECT_EQ(err(), "");
-    curve.data = file("b.csv", "ab2,rhoa\r\n1,-80\r\n");
-    const std::set<std::string> before = listing();
-    EXPECT_EQ(run_plot({a, out("q.png")}, err_, curve), 1);
-    EXPECT_EQ(err(),
-              "vescontour: " + curve.data + ": line 2: the apparent resistivity is not above 0\n");
-    EXPECT_EQ(listing(), before);
-}
-
-// What the reading noticed is said as report says it, once; a profile whose
-// depths do not increase is drawn with a warning; neither changes the status.
-TEST_F(Pictures, PlotSaysTheNotesAndWarnsOfDepthsThatDoNotIncrease) {
-    struct Case {
-        const char* name;
-        const char* bytes;
-        int status;
-        std::string message;  // each line after "DIR/NAME"
-    };
-    const Case cases[] = {
-        {"falling.lyr", kFalling, 0,
-         ":5: the depth of layer 2, 2, is not below that of layer 1, 10; depths increase from "
-         "the top layer down\n"
-         "vescontour: @: warning: the profile's depths do not increase; its picks may be "
-         "missing\n"},
-        {"noted.lyr", "NOTED\r\nM\r\n3\r\n2x,100\r\n10,10\r\n50,1000\r\n", 0,
-         ":4: \"2x\" is read as 2, the number ending before \"x\"; write the number with digits "
-         "only\n"},
-        {"short.lyr", "T\r\nM\r\n3\r\n1x,2\r\n", 1,
-         ":4: \"1x\" is read as 1, the number ending before \"x\"; write the number with digits "
-         "only\n"
-         "vescontour: @: Input past end of file (error 62)\n"},
-    };
-    for (const Case& c : cases) {
-        const std::string path = file(c.name, c.bytes);
-        std::string want = path + c.message;
-        for (std::size_t at; (at = want.find('@')) != std::string::npos;) want.replace(at, 1, path);
-        EXPECT_EQ(run_plot({path, out("p.svg")}, err_), c.status) << c.name;
-        EXPECT_EQ(err(), want);
-        EXPECT_EQ(fs::exists(out("p.svg")), c.status == 0) << c.name;
-        fs::remove(out("p.svg"));
-    }
-}
-
-TEST(ImageFormat, FollowsTheExtensionInAnyCase) {
-    EXPECT_EQ(image_format_of("a.svg"), ImageFormat::svg);
-    EXPECT_EQ(image_format_of("dir.d/A.PNG"), ImageFormat::png);
-    EXPECT_EQ(image_format_of("x.Pdf"), ImageFormat::pdf);
-    for (const char* bad : {"a.bmp", "svg", "a.svg.txt", "dir.svg/out", "a.", ""}) {
-        EXPECT_EQ(image_format_of(bad), std::nullopt) << bad;
-    }
-}
-
-// The module's paths and why none loads are host's (module_loader_test);
-// here, that the table is taken from a module of this build only.
-TEST(DrawModule, TakesTheFunctionsOfAModuleOfThisBuild) {
-    const std::string missing = "/nonexistent/vescontour-draw.so";
-    std::string error;
-    DrawModule none = load_draw_module({missing}, error);
-    EXPECT_EQ(none.functions, nullptr);
-    EXPECT_FALSE(none.module);
-    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
-
-    const DrawModule drawing = load_draw_module({missing, VC_DRAW_BUILT}, error);
-    ASSERT_NE(drawing.functions, nullptr) << error;
-    EXPECT_EQ(drawing.functions->version, kDrawVersion);
-    const DrawModule here = load_draw_module(error);
-    ASSERT_NE(here.functions, nullptr) << error;
-    EXPECT_EQ(here.functions, drawing.functions);
-}
-
-// The map module likewise: a module without its entry point is named as such.
-TEST(MapModule, TakesTheFunctionsOfAModuleOfThisBuild) {
-    const std::string missing = "/nonexistent/vescontour-map.so";
-    std::string error;
-    // (A library the program has loaded already, so that closing it again
-    // unloads nothing whose memory the leak checkers would then miss.)
-    EXPECT_EQ(load_map_module({missing, "libm.so.6"}, error).functions, nullptr);
-    EXPECT_EQ(error.rfind(missing + ": ", 0), 0u) << error;
-    EXPECT_NE(error.find("; libm.so.6: has no vescontour_map_functions"), std::string::npos)
-        << error;
-    const MapModule map = load_map_module({missing, VC_MAP_BUILT}, error);
-    ASSERT_NE(map.functions, nullptr) << error;
-    EXPECT_EQ(map.functions->version, kMapVersion);
-}
-
 }  // namespace
-// What the module hands its sink is copied on this side; a failure there
-// comes back as an exception of this side with the module's message.
-TEST(DrawModule, DrawingsComeBackThroughTheSink) {
-    EXPECT_EQ(collect_drawing([](const DrawSink& sink) {
-                  sink.append(sink.context, "<svg", 4);
-                  sink.append(sink.context, "/>", 2);
-              }),
-              "<svg/>");
-    try {
-        collect_drawing([](const DrawSink& sink) {
-            sink.append(sink.context, "part", 4);
-            sink.fail(sink.context, "cairo: out of memory");
-        });
-        ADD_FAILURE() << "no failure";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "cairo: out of memory");
-    }
-}
-
 }  // namespace vc
