@@ -15,8 +15,7 @@
 #include <string>
 #include <tuple>
 
-#include "app/commands/field_data.hpp"
-#include "app/commands/line_file.hpp"
+#include "app/commands/inputs.hpp"
 #include "app/commands/map_line.hpp"
 #include "app/commands/picture_output.hpp"
 #include "app/commands/plot.hpp"
@@ -24,6 +23,8 @@
 #include "core/sounding.hpp"
 #include "forward/response.hpp"
 #include "host/file_table.hpp"
+#include "io/field_data.hpp"
+#include "io/line_file.hpp"
 #include "section/section.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "app/commands/section_exports.hpp"
+#include "io/section_exports.hpp"
 
 #include <gtest/gtest.h>
 
