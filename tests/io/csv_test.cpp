@@ -33,7 +33,7 @@ struct Bytes {
     const char* what;
     std::string bytes;
     char delimiter;
-    std::vector<Record> records;   // those read before the fault, if any
+    std::vector<Record> records;  // those read before the fault, if any
     std::optional<Fault> fault;
 };
 
@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bytes{"CR LF", "a,b\r\n1,2\r\n", ',', {{1, {"a", "b"}}, {2, {"1", "2"}}}, {}},
         Bytes{"LF, no end at the last", "a,b\n1,2", ',', {{1, {"a", "b"}}, {2, {"1", "2"}}}, {}},
         Bytes{"a byte-order mark passed over",
-              "\xEF\xBB\xBF" "a,b\n1,2\n",
+              "\xEF\xBB\xBF"
+              "a,b\n1,2\n",
               ',',
               {{1, {"a", "b"}}, {2, {"1", "2"}}},
               {}},
@@ -91,8 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
               {{1, {"a\r\nb", "c"}}, {3, {"d"}}},
               {}},
         Bytes{"a NUL is a byte of its field", "a\0b,c\n"s, ',', {{1, {"a\0b"s, "c"}}}, {}},
-        Bytes{"runs of blanks", "ab2   rhoa\n 1  2 \n", kBlankRuns,
-              {{1, {"ab2", "rhoa"}}, {2, {"1", "2"}}}, {}},
+        Bytes{"runs of blanks",
+              "ab2   rhoa\n 1  2 \n",
+              kBlankRuns,
+              {{1, {"ab2", "rhoa"}}, {2, {"1", "2"}}},
+              {}},
         Bytes{"a semicolon", "a;b\n1,5;2\n", ';', {{1, {"a", "b"}}, {2, {"1,5", "2"}}}, {}},
         Bytes{"empty", "", ',', {}, {}},
         Bytes{"a quote not closed, on the line its record began",
@@ -105,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
               ',',
               {{1, {"a"}}, {2, {"b"}}},
               Fault{3, "line 3: "s + kStray}},
-        Bytes{"a stray quote after a closed one", "\"a\"b\n", ',', {},
+        Bytes{"a stray quote after a closed one",
+              "\"a\"b\n",
+              ',',
+              {},
               Fault{1, "line 1: "s + kStray}}));
 
 TEST(CsvRows, ARowThatAnswersFalseEndsTheReading) {
@@ -121,10 +128,16 @@ TEST(CsvDelimiter, TheHeaderLineTellsIt) {
     const struct {
         const char* header;
         char delimiter;
-    } cases[] = {{"a,b\n1;2\n", ','},          {"a;b\n", ';'},
-                 {"a\tb;c\n", '\t'},           {"\"a;b\",c\n", ','},
-                 {"ab2  rhoa\n", kBlankRuns},  {"  ab2\n", ','},
-                 {"\xEF\xBB\xBF" "a;b\n", ';'}, {"", ','}};
+    } cases[] = {{"a,b\n1;2\n", ','},
+                 {"a;b\n", ';'},
+                 {"a\tb;c\n", '\t'},
+                 {"\"a;b\",c\n", ','},
+                 {"ab2  rhoa\n", kBlankRuns},
+                 {"  ab2\n", ','},
+                 {"\xEF\xBB\xBF"
+                  "a;b\n",
+                  ';'},
+                 {"", ','}};
     for (const auto& c : cases) EXPECT_EQ(csv_delimiter_of(c.header), c.delimiter) << c.header;
 }
 

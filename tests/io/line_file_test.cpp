@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineBytes{"position", "file,position\na.lyr,1\n", ""},
         LineBytes{"any letter case, any order", "Elevation,POSITION,File\n3,1,a.lyr\n", ""},
-        LineBytes{"empty", "", "empty; it needs a header such as file,position,elevation or file,x,y"},
+        LineBytes{"empty", "",
+                  "empty; it needs a header such as file,position,elevation or file,x,y"},
         LineBytes{"only blank lines", "\r\n\r\n",
                   "empty; it needs a header such as file,position,elevation or file,x,y"},
         LineBytes{"an unknown column", "file,position,depth\n",
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 2: the position '1m' is not a number"},
         LineBytes{"an elevation not a number", "file,position,elevation\na.lyr,1,\n",
                   "line 2: the elevation '' is not a number"},
-        LineBytes{"y not a number", "file,x,y\na.lyr,1,north\n", "line 2: y 'north' is not a number"},
+        LineBytes{"y not a number", "file,x,y\na.lyr,1,north\n",
+                  "line 2: y 'north' is not a number"},
         LineBytes{"a longitude beyond 180", "file,lon,lat\na.lyr,180.5,0\n",
                   "line 2: the longitude '180.5' is not a number from -180 to 180"},
         LineBytes{"a latitude beyond 90", "file,lon,lat\na.lyr,0,-91\n",
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineFile, TheStationsWithTheirColumnsAndLines) {
     const LineFile got = parse_line_file(
-        "\xEF\xBB\xBF" "file,x,y,elevation,data,ranges,fix\r\n"
+        "\xEF\xBB\xBF"
+        "file,x,y,elevation,data,ranges,fix\r\n"
         "S1.LYR,500000.5,4649776.25,12.5,s1.csv,,\r\n"
         "\r\n"
         "\"S,2.LYR\",500100,4649780,-3,,s2.json,rho1=10\r\n");
