@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/commands/field_data.hpp"
 #include "forward/response.hpp"
+#include "io/field_data.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/commands/line_file.hpp"
+#include "io/line_file.hpp"
 
 namespace {
 

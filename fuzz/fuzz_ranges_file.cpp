@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/commands/ranges_file.hpp"
+#include "io/ranges_file.hpp"
 
 namespace {
 
@@ -27,12 +27,11 @@ bool positive(double v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string error;
-    const vc::RangesOverlay r =
-        vc::parse_ranges_file(std::string_view(reinterpret_cast<const char*>(data), size), error);
-    check(error.size() < 400, "a short message");
-    if (!error.empty()) {
-        check(r.depth.empty() && r.bands.empty(), "an overlay beside an error");
+    vc::RangesOverlay r;
+    try {
+        r = vc::parse_ranges_file(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const vc::RangesFileError& e) {
+        check(std::string_view(e.what()).size() < 400, "a short message");
         return 0;
     }
     check(r.depth.size() == r.lo.size() && r.depth.size() == r.hi.size(), "whole envelope points");

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/commands/line_file.hpp"
 #include "core/error.hpp"
 #include "core/numeric.hpp"
+#include "io/line_file.hpp"
 #include "section/section.hpp"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/commands/field_data.hpp"
 #include "app/commands/invert.hpp"
 #include "app/commands/sounding_curve.hpp"
 #include "core/contours.hpp"
@@ -23,6 +22,7 @@
 #include "forward/inversion.hpp"
 #include "forward/response.hpp"
 #include "host/file_table.hpp"
+#include "io/field_data.hpp"
 #include "section/section.hpp"
 
 namespace vcpy {

@@ -161,4 +161,17 @@ inline std::string shown_text(std::string_view text) {
     return out;
 }
 
+// At most the first 40 characters of a text from a file, "..." after them, for
+// a message that quotes a value (a whole UTF-8 character is kept or left out).
+inline std::string text_prefix(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < text.size() && chars < kShown; ++chars) {
+        const std::size_t n = utf8_sequence_length(text, end);
+        end += n == 0 ? 1 : n;
+    }
+    if (end >= text.size()) return std::string(text);
+    return std::string(text.substr(0, end)) + "...";
+}
+
 }  // namespace vc

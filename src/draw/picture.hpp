@@ -76,9 +76,7 @@ struct SectionStyle {
     // The stations' depths of investigation (their ranges files'), in order
     // of position: below the line through them, linear in position between
     // neighbouring stations as the field is, the field is veiled.
-    struct StationDoi {
-        double position = 0.0, doi = 0.0;
-    };
+    using StationDoi = vc::StationDoi;
     std::vector<StationDoi> dois = {};
 };
 

@@ -33,6 +33,11 @@ struct Station {
     std::vector<float> resistivity;
 };
 
+// A station's depth of investigation (its ranges file's), at its position.
+struct StationDoi {
+    double position = 0.0, doi = 0.0;
+};
+
 // Whether a profile can stand in a section: at least two points, the depths
 // and their logarithms increasing from point to point.
 bool profile_depths_increase(const Profile& profile);

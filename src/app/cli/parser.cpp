@@ -9,7 +9,7 @@
 #include <set>
 #include <string_view>
 
-#include "app/commands/section_exports.hpp"
+#include "app/commands/grid_size.hpp"
 #include "core/text.hpp"
 
 namespace vc {

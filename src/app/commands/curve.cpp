@@ -9,12 +9,13 @@
 
 #include "app/cli/parser.hpp"
 #include "app/commands/batch.hpp"
-#include "app/commands/csv_text.hpp"
+#include "app/commands/inputs.hpp"
 #include "app/commands/stations.hpp"
 #include "app/commands/stdout_sink.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
 #include "host/output_files.hpp"
+#include "io/table_text.hpp"
 
 namespace vc {
 

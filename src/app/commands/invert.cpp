@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "app/cli/parser.hpp"
-#include "app/commands/field_data.hpp"
+#include "app/commands/inputs.hpp"
 #include "app/commands/sounding_curve.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
@@ -18,6 +18,8 @@
 #include "core/text.hpp"
 #include "forward/inversion.hpp"
 #include "host/output_files.hpp"
+#include "io/field_data.hpp"
+#include "io/ranges_json.hpp"
 
 namespace vc {
 
@@ -85,68 +87,6 @@ std::string model_bytes(const std::vector<double>& depths, const std::vector<dou
 std::string model_bytes(const EarthLayers& earth, const std::string& title,
                         const std::string& unit) {
     return model_bytes(bottom_depths(earth), earth.resistivity, title, unit);
-}
-
-namespace {
-
-// A depth of a pick: a stored single-precision value, as its shortest decimal.
-double float_number(double v) {
-    double d = 0.0;
-    parse_number(shortest_text(static_cast<float>(v)), d);
-    return d;
-}
-
-// A range as [lo, best, hi], an open end null: the search box ended it, not
-// the data, and its number would only be the box's.
-nlohmann::ordered_json triple(const Range& r) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    out.push_back(r.open_lo ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.lo));
-    out.push_back(r.best);
-    out.push_back(r.open_hi ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.hi));
-    return out;
-}
-
-}  // namespace
-
-std::string ranges_bytes(const Ranges& ranges) {
-    nlohmann::ordered_json layers = nlohmann::ordered_json::array();
-    for (std::size_t k = 0; k < ranges.layers.size(); ++k) {
-        const LayerRanges& l = ranges.layers[k];
-        const bool last = k + 1 == ranges.layers.size();
-        layers.push_back(
-            {{"rho", triple(l.rho)},
-             {"thickness", last ? nullptr : triple(l.thickness)},
-             {"conductance", last ? nullptr : triple(l.conductance)},
-             {"transverse_resistance", last ? nullptr : triple(l.transverse_resistance)}});
-    }
-    nlohmann::ordered_json picks = nlohmann::ordered_json::array();
-    for (const PickRange& p : ranges.picks) {
-        Range depth = p.depth;
-        depth.lo = float_number(depth.lo);
-        depth.best = float_number(depth.best);
-        depth.hi = float_number(depth.hi);
-        picks.push_back({{"contour", float_number(p.contour)},
-                         {"crossing", p.crossing},
-                         {"depth", triple(depth)},
-                         {"share", p.share},
-                         {"below_doi", p.below_doi}});
-    }
-    nlohmann::ordered_json envelope = nlohmann::ordered_json::array();
-    for (const EnvelopePoint& e : ranges.envelope) {
-        Range r{e.lo, 0.0, e.hi, e.open_lo, e.open_hi};
-        nlohmann::ordered_json both = triple(r);
-        both.erase(1);
-        envelope.push_back({{"depth", e.depth}, {"rho", both}});
-    }
-    nlohmann::ordered_json doc = {
-        {"models", ranges.models},
-        {"chi2_best", ranges.chi2_best},
-        {"chi2_limit", ranges.chi2_limit},
-        {"doi", ranges.doi > 0 ? nlohmann::ordered_json(ranges.doi) : nlohmann::ordered_json()},
-        {"layers", layers},
-        {"picks", picks},
-        {"envelope", envelope}};
-    return doc.dump(1) + "\n";
 }
 
 namespace {
@@ -368,7 +308,7 @@ InvertResult invert_sounding(const FieldData& field, const InvertOptions& option
     out.model_bytes = model_bytes(out.fit.earth, title, pc_text(out.unit));
     out.unreadable = read_back(out.model_bytes, out.fit.earth);
     if (out.ranges) {
-        out.ranges_bytes = ranges_bytes(*out.ranges);
+        out.ranges_bytes = ranges_json(*out.ranges);
         out.open_ends = open_ends(*out.ranges, shown_text(out.unit));
     }
     return out;

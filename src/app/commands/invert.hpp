@@ -72,9 +72,6 @@ std::string model_bytes(const EarthLayers& earth, const std::string& title,
 std::string model_bytes(const std::vector<double>& depths, const std::vector<double>& resistivity,
                         const std::string& title, const std::string& unit);
 
-// The ranges file of --ranges.
-std::string ranges_bytes(const Ranges& ranges);
-
 // A value for a message: 4 significant digits, thousands set apart by
 // commas (2,279).
 std::string shown_value(double v);

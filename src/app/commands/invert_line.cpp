@@ -16,15 +16,17 @@
 #include <thread>
 
 #include "app/cli/parser.hpp"
-#include "app/commands/csv_text.hpp"
-#include "app/commands/field_data.hpp"
-#include "app/commands/line_file.hpp"
+#include "app/commands/inputs.hpp"
 #include "app/commands/map_line.hpp"
 #include "app/commands/sounding_curve.hpp"
 #include "core/text.hpp"
 #include "forward/inversion.hpp"
 #include "forward/lateral.hpp"
 #include "host/output_files.hpp"
+#include "io/field_data.hpp"
+#include "io/line_file.hpp"
+#include "io/ranges_json.hpp"
+#include "io/table_text.hpp"
 
 namespace vc {
 
@@ -609,7 +611,7 @@ int write_line(const InvertOptions& options, const InvertLineOptions& line_optio
                          model_bytes(s.earth, pc_text(s.name), pc_text(s.unit))});
         if (s.ranges)
             files.push_back(
-                {(out_dir / (s.name + ".ranges.json")).string(), ranges_bytes(*s.ranges)});
+                {(out_dir / (s.name + ".ranges.json")).string(), ranges_json(*s.ranges)});
         ++written;
     }
     if (written == 0) {
@@ -671,7 +673,7 @@ int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
     std::vector<OutputFile> files = {
         {options.output, model_bytes(s.earth, pc_text(title), pc_text(s.unit))}};
     if (!options.ranges.empty() && s.ranges)
-        files.push_back({options.ranges, ranges_bytes(*s.ranges)});
+        files.push_back({options.ranges, ranges_json(*s.ranges)});
     if (const auto failed = write_files_whole(files)) {
         std::fprintf(err, "vescontour: cannot write %s\n", failed->text.c_str());
         return 1;

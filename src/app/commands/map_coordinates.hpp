@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/module_loader.hpp"
+#include "io/section_exports.hpp"
 #include "map/map_frame.hpp"
 #include "section/line_trace.hpp"
 
@@ -16,12 +17,9 @@ struct MapTrace : LineTrace {
     Module module;
     const MapFunctions* functions = nullptr;
 
-    // LineTrace::point_at with the module's geodesic; throws
-    // std::runtime_error when a point between rows cannot be placed.
-    void point_at(long double position, double& x, double& y) const;
-    // Points of the CRS to WGS 84 in place; throws std::runtime_error when
-    // PROJ cannot.
-    void to_wgs84(std::vector<double>& x, std::vector<double>& y) const;
+    // The module's geodesic and its transformation of the CRS to WGS 84
+    // (by PROJ); each throws std::runtime_error when it cannot.
+    MapServices services() const;
 };
 
 }  // namespace vc

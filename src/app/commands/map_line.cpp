@@ -4,6 +4,7 @@
 #include <numeric>
 #include <utility>
 
+#include "app/commands/inputs.hpp"
 #include "core/text.hpp"
 #include "host/module_loader.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/line_file.hpp"
 #include "app/commands/loaded_module.hpp"
 #include "app/commands/map_coordinates.hpp"
+#include "io/line_file.hpp"
 #include "map/map_frame.hpp"
 
 namespace vc {

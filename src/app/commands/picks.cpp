@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "app/commands/batch.hpp"
-#include "app/commands/csv_text.hpp"
 #include "app/commands/stdout_sink.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
+#include "io/table_text.hpp"
 
 namespace vc {
 

@@ -6,10 +6,11 @@
 
 #include "app/cli/parser.hpp"
 #include "app/commands/batch.hpp"
+#include "app/commands/inputs.hpp"
 #include "app/commands/picture_output.hpp"
-#include "app/commands/ranges_file.hpp"
 #include "core/text.hpp"
 #include "host/output_files.hpp"
+#include "io/ranges_file.hpp"
 #include "section/section.hpp"
 
 namespace vc {

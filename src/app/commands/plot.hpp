@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/commands/field_data.hpp"
 #include "app/commands/sounding_curve.hpp"
 #include "core/sounding.hpp"
 #include "draw/picture.hpp"
+#include "io/field_data.hpp"
 
 namespace vc {
 

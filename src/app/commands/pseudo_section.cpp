@@ -4,8 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/commands/section_exports.hpp"
+#include "app/commands/inputs.hpp"
 #include "app/commands/sounding_curve.hpp"
+#include "core/number_text.hpp"
 #include "core/text.hpp"
 #include "section/pseudo_section.hpp"
 

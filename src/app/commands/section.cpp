@@ -7,16 +7,18 @@
 
 #include "app/cli/parser.hpp"
 #include "app/commands/batch.hpp"
-#include "app/commands/line_file.hpp"
+#include "app/commands/inputs.hpp"
 #include "app/commands/map_line.hpp"
 #include "app/commands/picture_output.hpp"
 #include "app/commands/pseudo_section.hpp"
-#include "app/commands/ranges_file.hpp"
-#include "app/commands/section_exports.hpp"
 #include "app/commands/stations.hpp"
 #include "core/cp437.hpp"
+#include "core/number_text.hpp"
 #include "core/text.hpp"
 #include "host/output_files.hpp"
+#include "io/line_file.hpp"
+#include "io/ranges_file.hpp"
+#include "io/section_exports.hpp"
 #include "section/section.hpp"
 
 namespace vc {
@@ -304,7 +306,8 @@ int write_section(const SectionOptions& options, ImageFormat format, PictureOutp
                                        format, sink);
                      }));
         if (!options.geojson.empty()) {
-            pictures.add(options.geojson, contours_geojson(stations, lines, levels, line.trace));
+            pictures.add(options.geojson, contours_geojson(stations, lines, levels, line.trace,
+                                                           line.trace.services()));
         }
         if (!options.xyz.empty()) pictures.add(options.xyz, xyz_text(stations, grid));
         if (!options.map.empty()) {
@@ -312,7 +315,8 @@ int write_section(const SectionOptions& options, ImageFormat format, PictureOutp
             // The misfit joins them once field data come with the line.
             for (const Station& s : stations)
                 on_map.push_back({s.name, s.position, s.elevation, {}});
-            pictures.add(options.map, map_geojson(on_map, line.trace, stem(options.line)));
+            pictures.add(options.map, map_geojson(on_map, line.trace, line.trace.services(),
+                                                  stem(options.line)));
         }
         if (!options.contours.empty()) {
             pictures.add(options.contours, contours_csv(stations, lines, levels, read.dois));

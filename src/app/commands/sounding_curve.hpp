@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/field_data.hpp"
 #include "forward/response.hpp"
+#include "io/field_data.hpp"
 
 namespace vc {
 

@@ -2,9 +2,10 @@
 
 #include <filesystem>
 
-#include "app/commands/line_file.hpp"
+#include "app/commands/inputs.hpp"
 #include "app/commands/sounding_curve.hpp"
 #include "core/text.hpp"
+#include "io/line_file.hpp"
 
 namespace vc {
 

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "app/commands/loaded_module.hpp"
-#include "app/commands/whole_file.hpp"
 #include "host/module_loader.hpp"
+#include "host/whole_file.hpp"
 #include "xlsx/xlsx_book.hpp"
 
 namespace vc {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/field_data.hpp"
+#include "io/field_data.hpp"
 
 namespace vc {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/csv_text.hpp"
-#include "app/commands/line_file.hpp"
 #include "core/sounding.hpp"
 #include "host/file_table.hpp"
+#include "io/line_file.hpp"
+#include "io/table_text.hpp"
 #include "python_csv.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "app/cli/parser.hpp"
-#include "app/commands/line_file.hpp"
 #include "app/commands/section.hpp"
+#include "io/line_file.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "app/cli/parser.hpp"
-#include "app/commands/line_file.hpp"
 #include "app/commands/plot.hpp"
 #include "app/commands/section.hpp"
 #include "core/sounding.hpp"
 #include "forward/response.hpp"
 #include "host/file_table.hpp"
+#include "io/line_file.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
 

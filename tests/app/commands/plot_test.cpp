@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/commands/command_fixture.hpp"
-#include "app/commands/field_data.hpp"
 #include "forward/response.hpp"
+#include "io/field_data.hpp"
 
 namespace vc {
 namespace {

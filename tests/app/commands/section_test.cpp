@@ -16,7 +16,8 @@
 #include <tuple>
 
 #include "app/commands/command_fixture.hpp"
-#include "app/commands/line_file.hpp"
+#include "app/commands/inputs.hpp"
+#include "io/line_file.hpp"
 #include "section/section.hpp"
 
 namespace vc {

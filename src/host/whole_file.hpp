@@ -17,8 +17,4 @@ namespace vc {
 std::string read_whole_file(const std::string& path, std::size_t limit, std::string_view kind,
                             std::string& bytes);
 
-// At most the first 40 characters of a text from a file, "..." after them, for
-// a message that quotes a value (a whole UTF-8 character is kept or left out).
-std::string text_prefix(std::string_view text);
-
 }  // namespace vc

@@ -4,15 +4,13 @@
 // plane (CSV, RFC 4180), and the field on a regular grid (Surfer 6 ASCII).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "app/commands/map_coordinates.hpp"
 #include "core/contours.hpp"
-#include "core/number_text.hpp"
-#include "draw/picture.hpp"
+#include "section/line_trace.hpp"
 #include "section/section.hpp"
 
 namespace vc {
@@ -31,13 +29,21 @@ struct MapPoint {
 // their own coordinates; one part when nothing crosses.
 std::vector<std::vector<MapPoint>> cut_at_antimeridian(const std::vector<MapPoint>& line);
 
+// What the map does for the exports: the point between two rows of lon,lat
+// along the geodesic, and points of the trace's CRS to WGS 84 in place. Each
+// throws std::runtime_error when it cannot.
+struct MapServices {
+    GeodesicPoint geodesic;
+    std::function<void(std::vector<double>& x, std::vector<double>& y)> to_wgs84;
+};
+
 // The contour lines in WGS 84, one Feature per level (LineString or
 // MultiLineString, properties {"value": level}), each vertex
 // [longitude, latitude, elevation - depth], placed on the line's map trace by
 // its position; a line across the antimeridian is cut there.
 std::string contours_geojson(const std::vector<Station>& stations,
                              const std::vector<SectionLine>& lines, const ContourLevels& levels,
-                             const MapTrace& trace);
+                             const LineTrace& trace, const MapServices& map);
 
 // A station as the plan view shows it.
 struct MapStation {
@@ -51,8 +57,8 @@ struct MapStation {
 // where known) and the line through every row of the line file as a
 // LineString (properties name), in WGS 84; a MultiLineString when the line
 // crosses the antimeridian.
-std::string map_geojson(const std::vector<MapStation>& stations, const MapTrace& trace,
-                        const std::string& line_name);
+std::string map_geojson(const std::vector<MapStation>& stations, const LineTrace& trace,
+                        const MapServices& map, const std::string& line_name);
 
 // Every contour vertex as the row level,piece,vertex,position,elevation,depth
 // under that header, CR LF line ends: elevation is the vertex's own
@@ -64,16 +70,12 @@ std::string map_geojson(const std::vector<MapStation>& stations, const MapTrace&
 // a station around it has none.
 std::string contours_csv(const std::vector<Station>& stations,
                          const std::vector<SectionLine>& lines, const ContourLevels& levels,
-                         const std::vector<SectionStyle::StationDoi>& dois = {});
+                         const std::vector<StationDoi>& dois = {});
 
 struct GridSize {
     int columns = 200;
     int rows = 100;
 };
-
-// NX,NY as --grid-size takes it (each from 2 to 32767, Surfer's limit, and no
-// more than 2^24 nodes in all); nothing when it is not that.
-std::optional<GridSize> parse_grid_size(std::string_view text);
 
 // The value Surfer takes for a node with no value.
 inline constexpr const char* kSurferBlank = "1.70141e38";

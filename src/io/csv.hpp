@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +28,16 @@ std::string_view without_byte_order_mark(std::string_view bytes);
 // records.
 using CsvRow = std::function<bool(std::vector<std::string>& fields, int line)>;
 
-// Reads the records of bytes in turn. Returns what stopped the reading when
-// the text is not good CSV, as "line N: a stray quote (...)", or an empty text.
-std::string read_csv_rows(std::string_view bytes, char delimiter, const CsvRow& row);
+// What stops the reading of bytes that are not good CSV: the line (from 1)
+// where the fault lies, and what() as "line N: a stray quote (...)".
+struct CsvError : std::runtime_error {
+    int line;
+    CsvError(int at, const std::string& reason)
+        : std::runtime_error("line " + std::to_string(at) + ": " + reason), line(at) {}
+};
+
+// Reads the records of bytes in turn; throws CsvError where the text is not
+// good CSV (the records before the fault have been handed to row).
+void read_csv_rows(std::string_view bytes, char delimiter, const CsvRow& row);
 
 }  // namespace vc

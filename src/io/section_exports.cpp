@@ -1,11 +1,11 @@
-#include "app/commands/section_exports.hpp"
+#include "io/section_exports.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "core/number_text.hpp"
 #include "core/text.hpp"
 
 namespace vc {
@@ -146,19 +146,19 @@ std::vector<std::vector<MapPoint>> cut_at_antimeridian(const std::vector<MapPoin
 
 std::string contours_geojson(const std::vector<Station>& stations,
                              const std::vector<SectionLine>& lines, const ContourLevels& levels,
-                             const MapTrace& trace) {
+                             const LineTrace& trace, const MapServices& map) {
     // Every vertex on the trace first, so that PROJ transforms them at once.
     std::vector<double> x, y, z;
     for (const SectionLine& line : lines) {
         for (const SectionPoint& p : line.points) {
             double px = 0, py = 0;
-            trace.point_at(p.position, px, py);
+            trace.point_at(p.position, px, py, map.geodesic);
             x.push_back(px);
             y.push_back(py);
             z.push_back(json_number(elevation_at(stations, p.position) - p.depth));
         }
     }
-    trace.to_wgs84(x, y);
+    map.to_wgs84(x, y);
 
     nlohmann::json features = nlohmann::json::array();
     for (int k = 1; k <= levels.count; ++k) {
@@ -180,16 +180,16 @@ std::string contours_geojson(const std::vector<Station>& stations,
     return collection(std::move(features));
 }
 
-std::string map_geojson(const std::vector<MapStation>& stations, const MapTrace& trace,
-                        const std::string& line_name) {
+std::string map_geojson(const std::vector<MapStation>& stations, const LineTrace& trace,
+                        const MapServices& map, const std::string& line_name) {
     std::vector<double> x, y;
     for (const MapStation& s : stations) {
         double px = 0, py = 0;
-        trace.point_at(s.position, px, py);
+        trace.point_at(s.position, px, py, map.geodesic);
         x.push_back(px);
         y.push_back(py);
     }
-    trace.to_wgs84(x, y);
+    map.to_wgs84(x, y);
     nlohmann::json features = nlohmann::json::array();
     for (std::size_t i = 0; i < stations.size(); ++i) {
         const MapStation& s = stations[i];
@@ -208,7 +208,7 @@ std::string map_geojson(const std::vector<MapStation>& stations, const MapTrace&
 
 std::string contours_csv(const std::vector<Station>& stations,
                          const std::vector<SectionLine>& lines, const ContourLevels& levels,
-                         const std::vector<SectionStyle::StationDoi>& dois) {
+                         const std::vector<StationDoi>& dois) {
     std::string out = "level,piece,vertex,position,elevation,depth";
     out += dois.empty() ? "\r\n" : ",resolved\r\n";
     // The stations in order of position, each with its depth of
@@ -217,7 +217,7 @@ std::string contours_csv(const std::vector<Station>& stations,
     std::vector<std::pair<double, double>> along;
     for (const Station& s : stations) {
         double doi = -1.0;
-        for (const SectionStyle::StationDoi& d : dois) {
+        for (const StationDoi& d : dois) {
             if (d.position == static_cast<double>(s.position)) doi = d.doi;
         }
         along.emplace_back(static_cast<double>(s.position), doi);
@@ -254,21 +254,6 @@ std::string contours_csv(const std::vector<Station>& stations,
         }
     }
     return out;
-}
-
-std::optional<GridSize> parse_grid_size(std::string_view text) {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos) return {};
-    GridSize size;
-    const auto read = [](std::string_view t, int& n) {
-        const auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-        return ec == std::errc() && ptr == t.data() + t.size() && n >= 2 && n <= 32767;
-    };
-    if (!read(text.substr(0, comma), size.columns) || !read(text.substr(comma + 1), size.rows)) {
-        return {};
-    }
-    if (static_cast<long long>(size.columns) * size.rows > (1LL << 24)) return {};
-    return size;
 }
 
 std::string surfer_grid(const std::vector<Station>& stations, const SectionGrid& grid,

@@ -1,4 +1,4 @@
-#include "app/commands/ranges_file.hpp"
+#include "io/ranges_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "draw/picture.hpp"
+#include "forward/ranges.hpp"
 
 namespace vc {
 
@@ -16,13 +16,15 @@ namespace vc {
 // model of 30 layers.
 constexpr std::size_t kRangesFileLimit = std::size_t{1} << 20;
 
-// What the pictures draw of the file's bytes; error says what is wrong, or
-// is empty.
-RangesOverlay parse_ranges_file(std::string_view bytes, std::string& error);
+// What is wrong with a ranges file: "not JSON: ...", or the entry at fault
+// ("pick 2's depth is not a number above 0").
+struct RangesFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
-// The overlay of the file at path, or false with the failure named on err as
-// "vescontour: PATH: TEXT".
-bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* err);
+// What the pictures draw of the file's bytes; throws RangesFileError where
+// they are not a ranges file.
+RangesOverlay parse_ranges_file(std::string_view bytes);
 
 // The pick bands as far as the data decide them: a band below the depth of
 // investigation doi is left out, one that crosses it ends there (its deep end

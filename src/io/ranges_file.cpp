@@ -1,11 +1,7 @@
-#include "app/commands/ranges_file.hpp"
+#include "io/ranges_file.hpp"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
-
-#include "app/commands/sounding_curve.hpp"
-#include "app/commands/whole_file.hpp"
-#include "core/text.hpp"
 
 namespace vc {
 
@@ -21,9 +17,8 @@ double positive(const nlohmann::json& v, const std::string& where) {
 
 }  // namespace
 
-RangesOverlay parse_ranges_file(std::string_view bytes, std::string& error) {
+RangesOverlay parse_ranges_file(std::string_view bytes) {
     RangesOverlay out;
-    error.clear();
     try {
         const nlohmann::json doc = nlohmann::json::parse(bytes);
         if (!doc.is_object() || !doc.contains("picks") || !doc.contains("envelope") ||
@@ -70,25 +65,12 @@ RangesOverlay parse_ranges_file(std::string_view bytes, std::string& error) {
     } catch (const nlohmann::json::exception& e) {
         // nlohmann quotes the token it stopped at, which may be long.
         const std::string what = e.what();
-        error = "not JSON: " + (what.size() > 200 ? what.substr(0, 200) + "..." : what);
-        return {};
+        throw RangesFileError("not JSON: " +
+                              (what.size() > 200 ? what.substr(0, 200) + "..." : what));
     } catch (const std::invalid_argument& e) {
-        error = e.what();
-        return {};
+        throw RangesFileError(e.what());
     }
     return out;
-}
-
-bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* err) {
-    std::string bytes;
-    std::string error = read_whole_file(path, kRangesFileLimit, "a ranges file", bytes);
-    if (error.empty()) out = parse_ranges_file(bytes, error);
-    if (!error.empty()) {
-        std::fprintf(err, "vescontour: %s: %s\n", shown_name(path).c_str(),
-                     shown_text(error).c_str());
-        return false;
-    }
-    return true;
 }
 
 std::vector<RangesOverlay::Band> bands_above(const std::vector<RangesOverlay::Band>& bands,

@@ -1,4 +1,4 @@
-#include "app/commands/whole_file.hpp"
+#include "host/whole_file.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -45,17 +45,6 @@ std::string read_whole_file(const std::string& path, std::size_t limit, std::str
     return (!ec && size > limit ? std::to_string(size) + " bytes"
                                 : "more than " + std::to_string(limit) + " bytes") +
            ", larger than " + std::string(kind) + " may be (" + std::to_string(limit) + " bytes)";
-}
-
-std::string text_prefix(std::string_view text) {
-    constexpr std::size_t kShown = 40;
-    std::size_t end = 0;
-    for (std::size_t chars = 0; end < text.size() && chars < kShown; ++chars) {
-        const std::size_t n = utf8_sequence_length(text, end);
-        end += n == 0 ? 1 : n;
-    }
-    if (end >= text.size()) return std::string(text);
-    return std::string(text.substr(0, end)) + "...";
 }
 
 }  // namespace vc

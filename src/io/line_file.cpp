@@ -1,14 +1,14 @@
-#include "app/commands/line_file.hpp"
+#include "io/line_file.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <utility>
 
-#include "app/commands/csv_rows.hpp"
-#include "app/commands/whole_file.hpp"
 #include "core/number_text.hpp"
 #include "core/text.hpp"
+#include "io/csv.hpp"
 
 namespace vc {
 
@@ -54,6 +54,44 @@ std::string read_header(const std::vector<std::string>& header, Columns& c) {
     return {};
 }
 
+// The station of a row under the header's columns (fields of them), or the
+// first of the row's faults; stations is how many the file has given so far.
+std::optional<std::string> read_row(std::vector<std::string>& row, const Columns& c,
+                                    std::size_t fields, std::size_t stations, LineEntry& e) {
+    if (stations == kLineStationLimit) {
+        return "more than " + std::to_string(kLineStationLimit) +
+               " stations, more than a line file may have";
+    }
+    if (row.size() != fields) {
+        return "wants " + std::to_string(fields) + " fields, not " + std::to_string(row.size());
+    }
+    const auto at = [&](int column) -> std::string& {
+        return row[static_cast<std::size_t>(column)];
+    };
+    const auto shown = [&](int column) { return text_prefix(at(column)); };
+    if (at(c.file).empty()) return "the file name is empty";
+    if (at(c.file).find('\0') != std::string::npos) return "the file name has a NUL byte";
+    if (c.position >= 0 && !parse_number(at(c.position), e.position)) {
+        return "the position '" + shown(c.position) + "' is not a number";
+    }
+    if (c.elevation >= 0 && !parse_number(at(c.elevation), e.elevation)) {
+        return "the elevation '" + shown(c.elevation) + "' is not a number";
+    }
+    if (c.x >= 0 && !parse_number(at(c.x), e.x)) return "x '" + shown(c.x) + "' is not a number";
+    if (c.x >= 0 && !parse_number(at(c.y), e.y)) return "y '" + shown(c.y) + "' is not a number";
+    if (c.lon >= 0 && !(parse_number(at(c.lon), e.x) && std::fabs(e.x) <= 180)) {
+        return "the longitude '" + shown(c.lon) + "' is not a number from -180 to 180";
+    }
+    if (c.lon >= 0 && !(parse_number(at(c.lat), e.y) && std::fabs(e.y) <= 90)) {
+        return "the latitude '" + shown(c.lat) + "' is not a number from -90 to 90";
+    }
+    e.file = std::move(at(c.file));
+    if (c.data >= 0) e.data = std::move(at(c.data));
+    if (c.ranges >= 0) e.ranges = std::move(at(c.ranges));
+    if (c.fix >= 0) e.fix = std::move(at(c.fix));
+    return std::nullopt;
+}
+
 }  // namespace
 
 LineFile parse_line_file(std::string_view bytes) {
@@ -62,7 +100,7 @@ LineFile parse_line_file(std::string_view bytes) {
     std::size_t fields = 0;  // the header's
     bool header = true;
     // The rows are read as they come, so that only the stations are held.
-    const std::string error =
+    try {
         read_csv_rows(bytes, ',', [&](std::vector<std::string>& row, int line) {
             if (header) {
                 header = false;
@@ -74,56 +112,18 @@ LineFile parse_line_file(std::string_view bytes) {
                                                : LineCoordinates::none;
                 return out.error.empty();
             }
-            const std::string where = "line " + std::to_string(line) + ": ";
             LineEntry e;
             e.line = line;
-            // The first of the row's faults, or nothing.
-            const auto fault = [&]() -> std::string {
-                if (out.entries.size() == kLineStationLimit) {
-                    return "more than " + std::to_string(kLineStationLimit) +
-                           " stations, more than a line file may have";
-                }
-                if (row.size() != fields) {
-                    return "wants " + std::to_string(fields) + " fields, not " +
-                           std::to_string(row.size());
-                }
-                const auto at = [&](int column) -> std::string& {
-                    return row[static_cast<std::size_t>(column)];
-                };
-                const auto shown = [&](int column) { return text_prefix(at(column)); };
-                if (at(c.file).empty()) return "the file name is empty";
-                if (at(c.file).find('\0') != std::string::npos)
-                    return "the file name has a NUL byte";
-                if (c.position >= 0 && !parse_number(at(c.position), e.position)) {
-                    return "the position '" + shown(c.position) + "' is not a number";
-                }
-                if (c.elevation >= 0 && !parse_number(at(c.elevation), e.elevation)) {
-                    return "the elevation '" + shown(c.elevation) + "' is not a number";
-                }
-                if (c.x >= 0 && !parse_number(at(c.x), e.x))
-                    return "x '" + shown(c.x) + "' is not a number";
-                if (c.x >= 0 && !parse_number(at(c.y), e.y))
-                    return "y '" + shown(c.y) + "' is not a number";
-                if (c.lon >= 0 && !(parse_number(at(c.lon), e.x) && std::fabs(e.x) <= 180)) {
-                    return "the longitude '" + shown(c.lon) + "' is not a number from -180 to 180";
-                }
-                if (c.lon >= 0 && !(parse_number(at(c.lat), e.y) && std::fabs(e.y) <= 90)) {
-                    return "the latitude '" + shown(c.lat) + "' is not a number from -90 to 90";
-                }
-                e.file = std::move(at(c.file));
-                if (c.data >= 0) e.data = std::move(at(c.data));
-                if (c.ranges >= 0) e.ranges = std::move(at(c.ranges));
-                if (c.fix >= 0) e.fix = std::move(at(c.fix));
-                return {};
-            };
-            if (std::string f = fault(); !f.empty()) {
-                out.error = where + f;
+            if (std::optional<std::string> f = read_row(row, c, fields, out.entries.size(), e)) {
+                out.error = "line " + std::to_string(line) + ": " + *f;
                 return false;
             }
             out.entries.push_back(std::move(e));
             return true;
         });
-    if (!error.empty()) out.error = error;
+    } catch (const CsvError& e) {
+        out.error = e.what();
+    }
     if (out.error.empty() && header) {
         out.error = "empty; it needs a header such as file,position,elevation or file,x,y";
     }
@@ -132,16 +132,6 @@ LineFile parse_line_file(std::string_view bytes) {
         out.entries.shrink_to_fit();
     }
     return out;
-}
-
-LineFile read_line_file(const std::string& path, std::size_t limit) {
-    std::string bytes;
-    if (std::string e = read_whole_file(path, limit, "a line file", bytes); !e.empty()) {
-        LineFile out;
-        out.error = std::move(e);
-        return out;
-    }
-    return parse_line_file(bytes);
 }
 
 }  // namespace vc

@@ -15,8 +15,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +67,21 @@ class FieldTable {
         int at = -1;
         double per = 1.0;  // of the header's unit in the program's own
     };
+    // A row being read: its fields and the place of each.
+    struct Row {
+        const std::vector<std::string>& fields;
+        const Place& where;
+    };
     bool fail(std::string error);
+    // Whether the header's columns make a table of readings.
+    bool columns_fit(const Place& where, const std::string (&spacing_unit)[2]);
+    static const std::string& field(const Row& r, const Column& c);
+    // Whether the row gives the column (its field not blank).
+    static bool given(const Row& r, const Column& c);
+    // The number of a field the row must give, as written (in the header's unit).
+    bool value(const Row& r, const Column& c, std::optional<double>& v);
+    // The reading's apparent resistivity: the row's rhoa, or K V / I.
+    bool resistivity(const Row& r, FieldReading& reading);
 
     bool decimal_comma_;
     bool seen_header_ = false;
@@ -78,10 +92,5 @@ class FieldTable {
 
 // A CSV file's field data.
 FieldData parse_field_data(std::string_view bytes);
-
-// The field data of path (a CSV file, FILE.xlsx or FILE.xlsx:SHEET), or false
-// with the failure named on err as "vescontour: PATH: TEXT" (and in
-// out.error).
-bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* err);
 
 }  // namespace vc

@@ -1,8 +1,10 @@
-#include "app/commands/csv_rows.hpp"
+#include "io/csv.hpp"
 
 #include <csv.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace vc {
 
@@ -66,15 +68,16 @@ char csv_delimiter_of(std::string_view bytes) {
     return tab ? '\t' : semicolon ? ';' : comma ? ',' : blanks ? kBlankRuns : ',';
 }
 
-std::string read_csv_rows(std::string_view bytes, char delimiter, const CsvRow& row) {
+void read_csv_rows(std::string_view bytes, char delimiter, const CsvRow& row) {
     bytes = without_byte_order_mark(bytes);
     Collect c{&row, delimiter == kBlankRuns, {}};
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0) {
-        return "out of memory";
+        throw std::bad_alloc();
     }
+    // Freed however the reading ends, a row's own exception among them.
+    const std::unique_ptr<csv_parser, void (*)(csv_parser*)> freed(&parser, csv_free);
     csv_set_delim(&parser, static_cast<unsigned char>(delimiter));
-    std::string error;
     bool whole = true;
     // Fed a line at a time, so that each record knows its line.
     while (!bytes.empty() && !c.stopped) {
@@ -92,21 +95,14 @@ std::string read_csv_rows(std::string_view bytes, char delimiter, const CsvRow& 
         const char last = chunk.back();
         if (last == '\n' || last == '\r') ++c.line;
     }
-    if (!c.stopped && (!whole || csv_fini(&parser, on_field, on_row, &c) != 0)) {
-        // A stray quote is on the line being read; a quote not closed, on the
-        // line where its record began.
-        const int line = whole && c.row_line != 0 ? c.row_line : c.line;
-        error = "line " + std::to_string(line) + ": ";
-        if (csv_error(&parser) != CSV_EPARSE) {
-            error += csv_strerror(csv_error(&parser));
-        } else if (whole) {
-            error += "a quote is not closed";
-        } else {
-            error += "a stray quote (a field with a quote in it is quoted, its quotes doubled)";
-        }
-    }
-    csv_free(&parser);
-    return error;
+    if (c.stopped || (whole && csv_fini(&parser, on_field, on_row, &c) == 0)) return;
+    // A stray quote is on the line being read; a quote not closed, on the
+    // line where its record began.
+    const int line = whole && c.row_line != 0 ? c.row_line : c.line;
+    if (csv_error(&parser) != CSV_EPARSE) throw CsvError(line, csv_strerror(csv_error(&parser)));
+    if (whole) throw CsvError(line, "a quote is not closed");
+    throw CsvError(line,
+                   "a stray quote (a field with a quote in it is quoted, its quotes doubled)");
 }
 
 }  // namespace vc

@@ -1,4 +1,4 @@
-#include "app/commands/field_data.hpp"
+#include "io/field_data.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +7,8 @@
 #include <numbers>
 #include <optional>
 
-#include "app/commands/csv_rows.hpp"
-#include "app/commands/whole_file.hpp"
-#include "app/commands/xlsx_sheet.hpp"
 #include "core/text.hpp"
+#include "io/csv.hpp"
 
 namespace vc {
 
@@ -120,16 +118,8 @@ std::string quoted(std::string_view text) {
     return "'" + shown_text(text_prefix(text)) + "'";
 }
 
-// Whether known has the header name key among its names.
-bool names_it(const Known& known, const std::string& key) {
-    return std::find_if(std::begin(known.names), std::end(known.names), [&](const char* n) {
-               return n != nullptr && key == n;
-           }) != std::end(known.names);
-}
-
-// The names a header has, the first ten of them, for a message; "none" when
-// every name is blank.
-std::string names_found(const std::vector<std::string>& names) {
+// The names a header has, as messages list them: the first ten of them.
+std::string names_listed(const std::vector<std::string>& names) {
     std::string found;
     std::size_t listed = 0, more = 0;
     for (const std::string& n : names) {
@@ -144,17 +134,6 @@ std::string names_found(const std::vector<std::string>& names) {
     if (more != 0) found += " and " + std::to_string(more) + " more";
     if (found.empty()) found = "none";
     return found;
-}
-
-// The apparent resistivity of a Schlumberger reading from V and I, each
-// given in a unit per of the program's own (MN/2 above 0, I not 0).
-double rhoa_of(const Electrodes& e, double v, double v_per, double i, double i_per) {
-    const double L = e.ab2;
-    const double b = e.mn2;
-    double rhoa = std::numbers::pi * (L - b) * (L + b) / (2.0 * b) * v / i;
-    // V in mV over I in mA is V over I as it stands.
-    if (v_per != i_per) rhoa *= i_per / v_per;
-    return rhoa;
 }
 
 }  // namespace
@@ -186,7 +165,11 @@ bool FieldTable::header(const std::vector<std::string>& names, const Place& wher
     for (std::size_t k = 0; k < names.size(); ++k) {
         const Heading h = heading_of(names[k]);
         for (const auto& [known, column] : columns) {
-            if (!names_it(*known, h.key)) continue;
+            if (std::find_if(std::begin(known->names), std::end(known->names), [&](const char* n) {
+                    return n != nullptr && h.key == n;
+                }) == std::end(known->names)) {
+                continue;
+            }
             if (column->at >= 0) {
                 return fail(where(k) + ": the header names " + known->shown + " twice, as " +
                             quoted(names[static_cast<std::size_t>(column->at)]) + " and " +
@@ -211,7 +194,12 @@ bool FieldTable::header(const std::vector<std::string>& names, const Place& wher
         }
     }
     out_.wenner = a_.at >= 0;
-    const std::string found = names_found(names);
+    return columns_fit(where, spacing_unit);
+}
+
+bool FieldTable::columns_fit(const Place& where, const std::string (&spacing_unit)[2]) {
+    const std::vector<std::string>& names = names_;
+    const std::string found = names_listed(names);
     if (ab2_.at >= 0 && a_.at >= 0) {
         return fail(where(0) + ": the header names both AB/2 (Schlumberger), as " +
                     quoted(names[static_cast<std::size_t>(ab2_.at)]) + ", and a (Wenner), as " +
@@ -241,6 +229,27 @@ bool FieldTable::header(const std::vector<std::string>& names, const Place& wher
     return true;
 }
 
+const std::string& FieldTable::field(const Row& r, const Column& c) {
+    return r.fields[static_cast<std::size_t>(c.at)];
+}
+
+bool FieldTable::given(const Row& r, const Column& c) {
+    return c.at >= 0 && field(r, c).find_first_not_of(" \t") != std::string::npos;
+}
+
+bool FieldTable::value(const Row& r, const Column& c, std::optional<double>& v) {
+    v = number(field(r, c), decimal_comma_);
+    const std::size_t k = static_cast<std::size_t>(c.at);
+    const std::string shown =
+        "the " + shown_text(text_prefix(names_[k])) + " " + quoted(field(r, c));
+    if (!v) return fail(r.where(k) + ": " + shown + " is not a number");
+    if (*v != 0 && !within_readings(*v)) {
+        return fail(r.where(k) + ": " + shown +
+                    " is outside the range of a reading, 1e-30 to 1e30 in size");
+    }
+    return true;
+}
+
 bool FieldTable::row(const std::vector<std::string>& fields, const Place& where) {
     if (!out_.error.empty()) return false;
     if (fields.size() != names_.size()) {
@@ -251,60 +260,63 @@ bool FieldTable::row(const std::vector<std::string>& fields, const Place& where)
         return fail(where(0) + ": more than " + std::to_string(kFieldReadingLimit) +
                     " readings, more than a sounding may have");
     }
-    const auto field = [&](const Column& c) -> const std::string& {
-        return fields[static_cast<std::size_t>(c.at)];
-    };
-    const auto given = [&](const Column& c) {
-        return c.at >= 0 && field(c).find_first_not_of(" \t") != std::string::npos;
-    };
-    // The number of a field the row must give, as written (in the header's unit).
-    const auto value = [&](const Column& c, std::optional<double>& v) {
-        v = number(field(c), decimal_comma_);
-        const std::size_t k = static_cast<std::size_t>(c.at);
-        const std::string shown =
-            "the " + shown_text(text_prefix(names_[k])) + " " + quoted(field(c));
-        if (!v) return fail(where(k) + ": " + shown + " is not a number");
-        if (*v != 0 && !within_readings(*v)) {
-            return fail(where(k) + ": " + shown +
-                        " is outside the range of a reading, 1e-30 to 1e30 in size");
-        }
-        return true;
-    };
+    const Row r{fields, where};
     FieldReading reading;
     const Column& spacing_column = out_.wenner ? a_ : ab2_;
     const std::size_t spacing_at = static_cast<std::size_t>(spacing_column.at);
     std::optional<double> spacing;
-    if (!value(spacing_column, spacing)) return false;
+    if (!value(r, spacing_column, spacing)) return false;
     reading.where = where(spacing_at);
     if (!(*spacing > 0.0)) {
-        return fail(where(spacing_at) + ": the spacing " + quoted(field(spacing_column)) +
+        return fail(where(spacing_at) + ": the spacing " + quoted(field(r, spacing_column)) +
                     " is not above 0");
     }
     reading.electrodes = out_.wenner ? wenner_electrodes(*spacing) : Electrodes{*spacing, 0.0};
-    if (given(mn2_)) {
+    if (given(r, mn2_)) {
         std::optional<double> mn2;
-        if (!value(mn2_, mn2)) return false;
+        if (!value(r, mn2_, mn2)) return false;
         if (!(*mn2 >= 0.0 && *mn2 < *spacing)) {
-            return fail(where(static_cast<std::size_t>(mn2_.at)) + ": MN/2 " + quoted(field(mn2_)) +
-                        " is not from 0 up to below AB/2 " + quoted(field(ab2_)));
+            return fail(where(static_cast<std::size_t>(mn2_.at)) + ": MN/2 " +
+                        quoted(field(r, mn2_)) + " is not from 0 up to below AB/2 " +
+                        quoted(field(r, ab2_)));
         }
         reading.electrodes.mn2 = *mn2;
     }
-    if (given(rhoa_)) {
+    if (!resistivity(r, reading)) return false;
+    if (given(r, error_)) {
+        std::optional<double> error;
+        if (!value(r, error_, error)) return false;
+        if (!(*error >= 0.0)) {
+            return fail(where(static_cast<std::size_t>(error_.at)) + ": the error " +
+                        quoted(field(r, error_)) + " is below 0");
+        }
+        reading.error = *error / error_.per;
+    }
+    out_.readings.push_back(reading);
+    return true;
+}
+
+bool FieldTable::resistivity(const Row& r, FieldReading& reading) {
+    const Place& where = r.where;
+    if (given(r, rhoa_)) {
         std::optional<double> rhoa;
-        if (!value(rhoa_, rhoa)) return false;
+        if (!value(r, rhoa_, rhoa)) return false;
         reading.rhoa = *rhoa;
     } else if (v_.at >= 0 && i_.at >= 0) {
         std::optional<double> v, i;
-        if (!value(v_, v) || !value(i_, i)) return false;
-        if (reading.electrodes.mn2 == 0.0) return fail(where(0) + ": V and I need the row's MN/2");
+        if (!value(r, v_, v) || !value(r, i_, i)) return false;
+        const double L = reading.electrodes.ab2;
+        const double b = reading.electrodes.mn2;
+        if (b == 0.0) return fail(where(0) + ": V and I need the row's MN/2");
         if (*i == 0.0) return fail(where(static_cast<std::size_t>(i_.at)) + ": the current I is 0");
-        reading.rhoa = rhoa_of(reading.electrodes, *v, v_.per, *i, i_.per);
+        reading.rhoa = std::numbers::pi * (L - b) * (L + b) / (2.0 * b) * *v / *i;
+        // V in mV over I in mA is V over I as it stands.
+        if (v_.per != i_.per) reading.rhoa *= i_.per / v_.per;
     } else {
         return fail(where(0) + ": gives neither rhoa nor V and I");
     }
     if (!(std::isfinite(reading.rhoa) && reading.rhoa > 0.0)) {
-        return fail(where(given(rhoa_) ? static_cast<std::size_t>(rhoa_.at) : 0) +
+        return fail(where(given(r, rhoa_) ? static_cast<std::size_t>(rhoa_.at) : 0) +
                     ": the apparent resistivity is not above 0");
     }
     if (!within_readings(reading.rhoa)) {
@@ -312,16 +324,6 @@ bool FieldTable::row(const std::vector<std::string>& fields, const Place& where)
                     ": the apparent resistivity from V and I is outside the range of a "
                     "reading, 1e-30 to 1e30");
     }
-    if (given(error_)) {
-        std::optional<double> error;
-        if (!value(error_, error)) return false;
-        if (!(*error >= 0.0)) {
-            return fail(where(static_cast<std::size_t>(error_.at)) + ": the error " +
-                        quoted(field(error_)) + " is below 0");
-        }
-        reading.error = *error / error_.per;
-    }
-    out_.readings.push_back(reading);
     return true;
 }
 
@@ -341,7 +343,8 @@ FieldData parse_field_data(std::string_view bytes) {
     const char delimiter = csv_delimiter_of(bytes);
     FieldTable table(delimiter != ',');
     bool first = true;
-    const std::string error =
+    std::string fault;  // of the CSV, where it is not good CSV
+    try {
         read_csv_rows(bytes, delimiter, [&](std::vector<std::string>& fields, int line) {
             const auto where = [line](std::size_t) { return "line " + std::to_string(line); };
             if (first) {
@@ -362,33 +365,15 @@ FieldData parse_field_data(std::string_view bytes) {
             }
             return table.row(fields, where);
         });
+    } catch (const CsvError& e) {
+        fault = std::string("not a CSV file: ") + e.what();
+    }
     FieldData out = table.finish();
-    if (!error.empty()) {
-        out.error = "not a CSV file: " + error;
+    if (!fault.empty()) {
+        out.error = std::move(fault);
         out.readings.clear();
     }
     return out;
-}
-
-bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* err) {
-    out = {};
-    const XlsxName workbook = xlsx_name_of(path);
-    std::string bytes;
-    if (!workbook.workbook.empty()) {
-        out = read_xlsx_field_data(workbook);
-    } else if (std::string e = read_whole_file(path, kFieldDataLimit, "a field-data file", bytes);
-               !e.empty()) {
-        out.error = std::move(e);
-    } else {
-        out = parse_field_data(bytes);
-    }
-    if (!out.error.empty()) {
-        const std::string& file = workbook.workbook.empty() ? path : workbook.workbook;
-        std::fprintf(err, "vescontour: %s: %s\n", shown_name(file).c_str(),
-                     shown_text(out.error).c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace vc

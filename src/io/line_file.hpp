@@ -42,9 +42,4 @@ constexpr std::size_t kLineFileLimit = std::size_t{64} << 20;
 // The most stations a line file may name, a thousand times a long survey's.
 constexpr std::size_t kLineStationLimit = 100000;
 
-// Reads and parses the line file at a host path, reading at most limit bytes
-// and one more; a failed read is the error as report names it ("File not
-// found (error 53)"), a file above the limit one naming its size.
-LineFile read_line_file(const std::string& path, std::size_t limit = kLineFileLimit);
-
 }  // namespace vc

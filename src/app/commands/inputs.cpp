@@ -1,0 +1,60 @@
+#include "app/commands/inputs.hpp"
+
+#include "app/commands/xlsx_sheet.hpp"
+#include "core/text.hpp"
+#include "host/whole_file.hpp"
+#include "io/ranges_file.hpp"
+
+namespace vc {
+
+bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* err) {
+    out = {};
+    const XlsxName workbook = xlsx_name_of(path);
+    std::string bytes;
+    if (!workbook.workbook.empty()) {
+        out = read_xlsx_field_data(workbook);
+    } else if (std::string e = read_whole_file(path, kFieldDataLimit, "a field-data file", bytes);
+               !e.empty()) {
+        out.error = std::move(e);
+    } else {
+        out = parse_field_data(bytes);
+    }
+    if (!out.error.empty()) {
+        const std::string& file = workbook.workbook.empty() ? path : workbook.workbook;
+        std::fprintf(err, "vescontour: %s: %s\n", shown_name(file).c_str(),
+                     shown_text(out.error).c_str());
+        return false;
+    }
+    return true;
+}
+
+LineFile read_line_file(const std::string& path, std::size_t limit) {
+    std::string bytes;
+    if (std::string e = read_whole_file(path, limit, "a line file", bytes); !e.empty()) {
+        LineFile out;
+        out.error = std::move(e);
+        return out;
+    }
+    return parse_line_file(bytes);
+}
+
+bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* err) {
+    std::string bytes;
+    std::string error = read_whole_file(path, kRangesFileLimit, "a ranges file", bytes);
+    if (error.empty()) {
+        try {
+            out = parse_ranges_file(bytes);
+        } catch (const RangesFileError& e) {
+            out = {};
+            error = e.what();
+        }
+    }
+    if (!error.empty()) {
+        std::fprintf(err, "vescontour: %s: %s\n", shown_name(path).c_str(),
+                     shown_text(error).c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vc

@@ -1,0 +1,29 @@
+// The files a command reads beside the layer models, read whole within their
+// bounds and parsed by io: field data, a line file, a ranges file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "forward/ranges.hpp"
+#include "io/field_data.hpp"
+#include "io/line_file.hpp"
+
+namespace vc {
+
+// The field data of path (a CSV file, FILE.xlsx or FILE.xlsx:SHEET), or false
+// with the failure named on err as "vescontour: PATH: TEXT" (and in
+// out.error).
+bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* err);
+
+// Reads and parses the line file at a host path, reading at most limit bytes
+// and one more; a failed read is the error as report names it ("File not
+// found (error 53)"), a file above the limit one naming its size.
+LineFile read_line_file(const std::string& path, std::size_t limit = kLineFileLimit);
+
+// The overlay of the ranges file at path, or false with the failure named on
+// err as "vescontour: PATH: TEXT".
+bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* err);
+
+}  // namespace vc
