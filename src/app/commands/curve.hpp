@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/sounding_curve.hpp"
+#include "app/commands/field_data.hpp"
+#include "forward/spacings.hpp"
 
 namespace vc {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/commands/field_data.hpp"
-#include "app/commands/sounding_curve.hpp"
 #include "core/sounding.hpp"
 #include "draw/picture.hpp"
+#include "forward/spacings.hpp"
 
 namespace vc {
 

@@ -4,9 +4,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/commands/field_data.hpp"
 #include "app/commands/section_exports.hpp"
-#include "app/commands/sounding_curve.hpp"
 #include "core/text.hpp"
+#include "forward/spacings.hpp"
 #include "section/pseudo_section.hpp"
 
 namespace vc {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/commands/sounding_curve.hpp"
+#include "app/commands/field_data.hpp"
 #include "app/commands/whole_file.hpp"
 #include "core/text.hpp"
 

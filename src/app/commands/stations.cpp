@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "app/commands/field_data.hpp"
 #include "app/commands/line_file.hpp"
-#include "app/commands/sounding_curve.hpp"
 #include "core/text.hpp"
 
 namespace vc {
