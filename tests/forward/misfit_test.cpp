@@ -24,7 +24,12 @@ TEST(MisfitOf, RmsAndChi2OfEachReading) {
         {"the first missing", {5, 6}, {4, 8}, {0, 0.25}, 2, 25, std::nullopt},
         {"none", {}, {}, {}, 0, 0, std::nullopt},
         // 100 sqrt((0.1^2 + 0.07^2) / 2), each step rounded; chi2 of (r / e)^2.
-        {"rounded", {110, 93}, {100, 100}, {0.03, 0.07}, 2, 0x1.1433ec467effcp+3,
+        {"rounded",
+         {110, 93},
+         {100, 100},
+         {0.03, 0.07},
+         2,
+         0x1.1433ec467effcp+3,
          0x1.838e38e38e38fp+2},
     };
     for (const auto& c : cases) {
