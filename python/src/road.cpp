@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "app/commands/invert.hpp"
-#include "app/commands/sounding_curve.hpp"
 #include "core/contours.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
@@ -20,7 +19,9 @@
 #include "core/sounding.hpp"
 #include "core/text.hpp"
 #include "forward/inversion.hpp"
+#include "forward/misfit.hpp"
 #include "forward/response.hpp"
+#include "forward/spacings.hpp"
 #include "host/file_table.hpp"
 #include "io/field_data.hpp"
 #include "section/section.hpp"
@@ -139,14 +140,6 @@ FieldOut field_out(const vc::FieldData& d, const std::string& file) {
     return out;
 }
 
-std::vector<vc::FieldReading> readings_of(const FieldOut& d) {
-    std::vector<vc::FieldReading> out;
-    for (std::size_t i = 0; i < d.rhoa.size(); ++i) {
-        out.push_back({{d.ab2[i], d.mn2[i]}, d.rhoa[i], d.error[i], {}});
-    }
-    return out;
-}
-
 // A range's end for Python: NaN where the data leave it open.
 double end_of(double v, bool open) {
     return open ? std::numeric_limits<double>::quiet_NaN() : v;
@@ -233,14 +226,17 @@ Model model_of_layers(const std::vector<double>& resistivity, const std::vector<
         }
     }
     const vc::EarthLayers earth{resistivity, thickness};
-    return parse_model(vc::model_bytes(earth, vc::pc_text(title_utf8), vc::pc_text(unit_utf8)), "");
+    return parse_model(
+        vc::write_layer_model(vc::bottom_depths(earth), earth.resistivity,
+                              vc::utf8_to_cp437(title_utf8), vc::utf8_to_cp437(unit_utf8)),
+        "");
 }
 
 std::string model_file_bytes(const Model& model) {
     const std::vector<float> d = model.bottom_depths(), r = model.resistivities();
-    return vc::model_bytes(std::vector<double>(d.begin(), d.end()),
-                           std::vector<double>(r.begin(), r.end()), model.data->model.title,
-                           model.data->model.unit);
+    return vc::write_layer_model(std::vector<double>(d.begin(), d.end()),
+                                 std::vector<double>(r.begin(), r.end()), model.data->model.title,
+                                 model.data->model.unit);
 }
 
 ModelState state_of(const Model& model) {
@@ -368,7 +364,7 @@ MisfitOut misfit_of(const Model& model, const FieldOut& data) {
     std::vector<vc::Electrodes> s;
     for (std::size_t i = 0; i < data.ab2.size(); ++i) s.push_back({data.ab2[i], data.mn2[i]});
     const std::vector<double> curve = response(earth_of(model), s);
-    const vc::Misfit m = vc::misfit_of(curve, readings_of(data));
+    const vc::Misfit m = vc::misfit_of(curve, data.rhoa, data.error);
     return {m.rms_percent, m.chi2};
 }
 

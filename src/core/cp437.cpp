@@ -1,5 +1,7 @@
 #include "core/cp437.hpp"
 
+#include "core/text.hpp"
+
 namespace vc {
 
 namespace {
@@ -62,6 +64,32 @@ std::string cp437_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (char b : bytes) append_utf8(out, cp437_char(static_cast<std::uint8_t>(b)));
+    return out;
+}
+
+std::optional<std::uint8_t> cp437_byte(char32_t c) {
+    for (int b = 128; b < 256; ++b) {
+        if (high[b - 128] == c) return static_cast<std::uint8_t>(b);
+    }
+    return std::nullopt;
+}
+
+std::string utf8_to_cp437(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t len = utf8_sequence_length(utf8, i);
+        if (len <= 1) {
+            const auto b = static_cast<unsigned char>(utf8[i]);
+            out += b < 128 ? static_cast<char>(b) : '?';
+            i += len == 0 ? 1 : len;
+            continue;
+        }
+        char32_t c = static_cast<unsigned char>(utf8[i]) & (0x7f >> len);
+        for (std::size_t k = 1; k < len; ++k) c = c << 6 | (utf8[i + k] & 0x3f);
+        const std::optional<std::uint8_t> byte = cp437_byte(c);
+        out += byte ? static_cast<char>(*byte) : '?';
+        i += len;
+    }
     return out;
 }
 

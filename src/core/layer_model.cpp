@@ -951,4 +951,30 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
     files.close(file_number);
 }
 
+namespace {
+
+// A text field of the model file, quoted where it holds a delimiter or starts
+// or ends with a blank.
+std::string text_field(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == '"') c = '\'';
+    }
+    const bool plain = out.find_first_of(",\r\n\t\x1a") == std::string::npos &&
+                       (out.empty() || (out.front() != ' ' && out.back() != ' '));
+    return plain ? out : '"' + out + '"';
+}
+
+}  // namespace
+
+std::string write_layer_model(std::span<const double> depths, std::span<const double> resistivity,
+                              std::string_view title, std::string_view unit) {
+    std::string out = text_field(title) + "\r\n" + text_field(unit) + "\r\n" +
+                      std::to_string(resistivity.size()) + "\r\n";
+    for (std::size_t i = 0; i < depths.size(); ++i) {
+        out += model_number_text(depths[i]) + "," + model_number_text(resistivity[i]) + "\r\n";
+    }
+    return out;
+}
+
 }  // namespace vc

@@ -1,8 +1,10 @@
-// The layered-earth model of one sounding and the reader of its .lyr file.
+// The layered-earth model of one sounding, the reader of its .lyr file and
+// the writer of one.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,5 +53,13 @@ using GroupRunner = std::function<void(const std::function<void()>& group)>;
 // layer the reader then looks past it, which changes nothing that it reads.
 void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& model,
                       const GroupRunner& run = {}, ReadNotes* notes = nullptr);
+
+// The bytes of a model file: the title and the unit, each quoted where the
+// reader would otherwise cut or trim it (a double quote, which no field can
+// hold, becomes '), the count of layers, then each layer's bottom depth and
+// resistivity at nine significant digits, every line ended by CR LF. The
+// title and unit are given as the file holds them (PC bytes).
+std::string write_layer_model(std::span<const double> depths, std::span<const double> resistivity,
+                              std::string_view title, std::string_view unit);
 
 }  // namespace vc

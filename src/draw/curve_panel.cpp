@@ -124,12 +124,10 @@ void entry(cairo_t* cr, double x, double y, int kind, const std::string& label) 
     text(cr, x + 26, y, label, 0, 0.5);
 }
 
-}  // namespace
-
-std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& levels,
-                                     const CurvePanel& c, ImageFormat format,
-                                     const RangesOverlay* ranges) {
-    const LayerModel& model = s.model;
+// The frame of the curve panel: whole decades over the spacings, the model's
+// depths, the curve's and the data's values (with their error bars) and the
+// model's resistivities, square decades centred in the room.
+Frame frame_of(const LayerModel& model, const CurvePanel& c) {
     const int n = model.layer_count;
     double xmin = HUGE_VAL, xmax = 0, ymin = HUGE_VAL, ymax = 0;
     auto take = [](double v, double& lo, double& hi) {
@@ -151,79 +149,108 @@ std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& lev
                         (kRoomBottom - kRoomTop) / (f.y.hi - f.y.lo));
     f.left = (kRoomLeft + kRoomRight - (f.x.hi - f.x.lo) * f.decade) / 2;
     f.top = kRoomTop;
-    const std::string unit = cp437_to_utf8(model.unit);
+    return f;
+}
+
+// The panel's title, grid and axis names.
+void curve_axes(cairo_t* cr, const Frame& f, const CurvePanel& c, const std::string& unit) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    font(cr, 12, true);
+    text(cr, (f.left + f.right()) / 2, kRoomTop - 30, "Sounding curve", 0.5, 1);
+    grid(cr, f);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    font(cr, 11);
+    text(cr, (f.left + f.right()) / 2, f.bottom() + 22,
+         (c.wenner ? "a, depth (" : "AB/2, depth (") + unit + ")", 0.5, 0);
+    text(cr, f.left - 52, (f.top + f.bottom()) / 2, "apparent resistivity, resistivity (ohm-m)",
+         0.5, 0, -M_PI / 2);
+}
+
+void model_stairs(cairo_t* cr, const Frame& f, const LayerModel& model) {
+    const int n = model.layer_count;
+    // The layered model: each layer's resistivity from its top depth to
+    // its bottom; the first from the left edge, the last to the right.
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    cairo_set_line_width(cr, 2);
+    std::vector<std::pair<double, double>> stairs;
+    double from = f.left - 10;
+    for (int i = 1; i <= n; ++i) {
+        const double r = model.resistivity(i);
+        if (!(r > 0)) break;
+        const double d = model.bottom_depth(i);
+        const double to = (i < n && d > 0) ? f.px(d) : f.right() + 10;
+        stairs.push_back({from, f.py(r)});
+        stairs.push_back({to, f.py(r)});
+        from = to;
+    }
+    draw::stroke_in_pieces(cr, stairs.size(), [&](std::size_t i) { return stairs[i]; });
+}
+
+void model_curve(cairo_t* cr, const Frame& f, const CurvePanel& c) {
+    // The model's curve.
+    cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
+    cairo_set_line_width(cr, 1.8);
+    std::vector<std::size_t> starts = c.branch_starts;
+    if (starts.empty()) starts.push_back(0);
+    starts.push_back(c.spacing.size());
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+        const std::size_t from = starts[b];
+        draw::stroke_in_pieces(cr, starts[b + 1] - from, [&](std::size_t i) {
+            return std::pair<double, double>{f.px(c.spacing[from + i]), f.py(c.rhoa[from + i])};
+        });
+    }
+}
+
+void field_data(cairo_t* cr, const Frame& f, const CurvePanel& c) {
+    // The data with their error bars.
+    cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
+    cairo_set_line_width(cr, 1);
+    for (std::size_t i = 0; i < c.data_spacing.size(); ++i) {
+        const double x = f.px(c.data_spacing[i]);
+        const double e = c.data_error[i];
+        if (e > 0) {
+            cairo_move_to(cr, x, f.py(c.data_rhoa[i] * (1 + e)));
+            cairo_line_to(cr, x, f.py(c.data_rhoa[i] * (1 - std::min(e, 0.9))));
+            cairo_stroke(cr);
+        }
+        circle(cr, x, f.py(c.data_rhoa[i]), 3);
+        cairo_fill(cr);
+    }
+}
+
+void curve_legend(cairo_t* cr, const CurvePanel& c) {
+    const double ly = kRoomBottom + 60;
+    entry(cr, kRoomLeft, ly, 0, "layered model");
+    entry(cr, kRoomLeft + 130, ly, 1,
+          c.wenner                     ? "model's curve (Wenner)"
+          : c.branch_starts.size() > 1 ? "model's curve at each MN/2"
+                                       : "model's curve");
+    if (!c.data_spacing.empty()) {
+        entry(cr, kRoomLeft + 300, ly, 2,
+              "field data, RMS misfit " + label_text(c.rms_percent, 3) + " %");
+    }
+}
+
+}  // namespace
+
+std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& levels,
+                                     const CurvePanel& c, ImageFormat format,
+                                     const RangesOverlay* ranges) {
+    const Frame f = frame_of(s.model, c);
+    const std::string unit = cp437_to_utf8(s.model.unit);
     const auto plot = draw::sounding_painter(s, levels, ranges);
 
     return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double scale) {
         plot(cr, scale);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        font(cr, 12, true);
-        text(cr, (f.left + f.right()) / 2, kRoomTop - 30, "Sounding curve", 0.5, 1);
-        grid(cr, f);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        font(cr, 11);
-        text(cr, (f.left + f.right()) / 2, f.bottom() + 22,
-             (c.wenner ? "a, depth (" : "AB/2, depth (") + unit + ")", 0.5, 0);
-        text(cr, f.left - 52, (f.top + f.bottom()) / 2, "apparent resistivity, resistivity (ohm-m)",
-             0.5, 0, -M_PI / 2);
-
+        curve_axes(cr, f, c, unit);
         cairo_save(cr);
         cairo_rectangle(cr, f.left, f.top, f.right() - f.left, f.bottom() - f.top);
         cairo_clip(cr);
-        // The layered model: each layer's resistivity from its top depth to
-        // its bottom; the first from the left edge, the last to the right.
-        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
-        cairo_set_line_width(cr, 2);
-        std::vector<std::pair<double, double>> stairs;
-        double from = f.left - 10;
-        for (int i = 1; i <= n; ++i) {
-            const double r = model.resistivity(i);
-            if (!(r > 0)) break;
-            const double d = model.bottom_depth(i);
-            const double to = (i < n && d > 0) ? f.px(d) : f.right() + 10;
-            stairs.push_back({from, f.py(r)});
-            stairs.push_back({to, f.py(r)});
-            from = to;
-        }
-        draw::stroke_in_pieces(cr, stairs.size(), [&](std::size_t i) { return stairs[i]; });
-        // The model's curve.
-        cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
-        cairo_set_line_width(cr, 1.8);
-        std::vector<std::size_t> starts = c.branch_starts;
-        if (starts.empty()) starts.push_back(0);
-        starts.push_back(c.spacing.size());
-        for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
-            const std::size_t from = starts[b];
-            draw::stroke_in_pieces(cr, starts[b + 1] - from, [&](std::size_t i) {
-                return std::pair<double, double>{f.px(c.spacing[from + i]), f.py(c.rhoa[from + i])};
-            });
-        }
-        // The data with their error bars.
-        cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
-        cairo_set_line_width(cr, 1);
-        for (std::size_t i = 0; i < c.data_spacing.size(); ++i) {
-            const double x = f.px(c.data_spacing[i]);
-            const double e = c.data_error[i];
-            if (e > 0) {
-                cairo_move_to(cr, x, f.py(c.data_rhoa[i] * (1 + e)));
-                cairo_line_to(cr, x, f.py(c.data_rhoa[i] * (1 - std::min(e, 0.9))));
-                cairo_stroke(cr);
-            }
-            circle(cr, x, f.py(c.data_rhoa[i]), 3);
-            cairo_fill(cr);
-        }
+        model_stairs(cr, f, s.model);
+        model_curve(cr, f, c);
+        field_data(cr, f, c);
         cairo_restore(cr);
-
-        const double ly = kRoomBottom + 60;
-        entry(cr, kRoomLeft, ly, 0, "layered model");
-        entry(cr, kRoomLeft + 130, ly, 1,
-              c.wenner                     ? "model's curve (Wenner)"
-              : c.branch_starts.size() > 1 ? "model's curve at each MN/2"
-                                           : "model's curve");
-        if (!c.data_spacing.empty()) {
-            entry(cr, kRoomLeft + 300, ly, 2,
-                  "field data, RMS misfit " + label_text(c.rms_percent, 3) + " %");
-        }
+        curve_legend(cr, c);
     });
 }
 

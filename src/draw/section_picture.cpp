@@ -83,22 +83,63 @@ std::string position_axis_label(const SectionStyle& style) {
     return style.numbered ? label : label + " (" + draw::cairo_text(style.unit) + ")";
 }
 
-std::string draw_section(const std::vector<Station>& stations, const SectionGrid& grid,
-                         const std::vector<SectionLine>& lines, const ContourLevels& levels,
-                         const SectionStyle& style, ImageFormat format) {
-    const double x0 = stations.front().position, x1 = stations.back().position;
-    auto px = [&](double x) { return kLeft + (x - x0) / (x1 - x0) * (kRight - kLeft); };
-    const Vertical vert(stations, grid, style.linear_depth, style.max_depth);
-    auto ground = [&](double x) { return static_cast<double>(elevation_at(stations, x)); };
-    auto py = [&](double x, double depth) { return std::max(kTop, vert.at(ground(x) - depth)); };
+namespace {
 
-    const bool fixed_colours = style.colour_hi > style.colour_lo;
-    double vmin = fixed_colours ? style.colour_lo : static_cast<double>(grid.lowest);
-    double vmax = fixed_colours ? style.colour_hi : static_cast<double>(grid.highest);
-    if (vmax - vmin < 1e-6) vmin -= 0.5, vmax += 0.5;
-    auto colour_of = [&](double v) { return draw::viridis((v - vmin) / (vmax - vmin)); };
+// The picture of a section, in the order it is painted: the field, then
+// (clipped to the frame) the stations' columns, the contour lines, the veil
+// below the depth of investigation, the pick bands and the contour labels;
+// then the ground and the stations, the frame and axes, and the legend.
+class SectionPainter {
+  public:
+    SectionPainter(const std::vector<Station>& stations, const SectionGrid& grid,
+                   const std::vector<SectionLine>& lines, const ContourLevels& levels,
+                   const SectionStyle& style)
+        : stations(stations),
+          grid(grid),
+          lines(lines),
+          levels(levels),
+          style(style),
+          x0(stations.front().position),
+          x1(stations.back().position),
+          vert(stations, grid, style.linear_depth, style.max_depth) {
+        const bool fixed_colours = style.colour_hi > style.colour_lo;
+        vmin = fixed_colours ? style.colour_lo : static_cast<double>(grid.lowest);
+        vmax = fixed_colours ? style.colour_hi : static_cast<double>(grid.highest);
+        if (vmax - vmin < 1e-6) vmin -= 0.5, vmax += 0.5;
+    }
 
-    return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double scale) {
+    void paint(cairo_t* cr, double scale) const {
+        field(cr, scale);
+        cairo_save(cr);
+        cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
+        cairo_clip(cr);
+        station_columns(cr);
+        contour_lines(cr);
+        doi_veil(cr);
+        pick_bands(cr);
+        contour_labels(cr);
+        cairo_restore(cr);
+        ground_and_stations(cr);
+        frame_and_axes(cr);
+        legend(cr);
+    }
+
+  private:
+    const std::vector<Station>& stations;
+    const SectionGrid& grid;
+    const std::vector<SectionLine>& lines;
+    const ContourLevels& levels;
+    const SectionStyle& style;
+    const double x0, x1;
+    const Vertical vert;
+    double vmin = 0, vmax = 0;
+
+    double px(double x) const { return kLeft + (x - x0) / (x1 - x0) * (kRight - kLeft); }
+    double ground(double x) const { return static_cast<double>(elevation_at(stations, x)); }
+    double py(double x, double depth) const { return std::max(kTop, vert.at(ground(x) - depth)); }
+    draw::Rgb colour_of(double v) const { return draw::viridis((v - vmin) / (vmax - vmin)); }
+
+    void field(cairo_t* cr, double scale) const {
         // The field, one pixel at a time; above the ground stays clear.
         const int w = static_cast<int>(std::ceil((kRight - kLeft) * scale));
         const int h = static_cast<int>(std::ceil((kBottom - kTop) * scale));
@@ -134,11 +175,9 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         cairo_fill(cr);
         cairo_restore(cr);
         draw::check(cr);
+    }
 
-        cairo_save(cr);
-        cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
-        cairo_clip(cr);
-
+    void station_columns(cairo_t* cr) const {
         // The stations' columns, faint.
         cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
         cairo_set_line_width(cr, 0.6);
@@ -150,7 +189,9 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             cairo_stroke(cr);
         }
         cairo_set_dash(cr, nullptr, 0, 0);
+    }
 
+    void contour_lines(cairo_t* cr) const {
         // The contour lines, each stroked on its own in pieces of a bounded
         // number of vertices (overlapping by one), so that no path grows with
         // the section; then their values where they fit.
@@ -163,7 +204,9 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                 return std::pair{px(pts[i].position), py(pts[i].position, pts[i].depth)};
             });
         }
+    }
 
+    void doi_veil(cairo_t* cr) const {
         // Below each panel's depth of investigation (between two stations
         // that have one), the field is veiled: the data no longer decide it.
         for (std::size_t k = 0; k + 1 < style.dois.size(); ++k) {
@@ -195,7 +238,9 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             cairo_stroke(cr);
             cairo_set_dash(cr, nullptr, 0, 0);
         }
+    }
 
+    void pick_bands(cairo_t* cr) const {
         // The stations' pick bands, side by side three apart so that
         // neighbouring levels' bands stay apart.
         for (const SectionStyle::StationBands& sb : style.bands) {
@@ -206,7 +251,9 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                                false, false);
             }
         }
+    }
 
+    void contour_labels(cairo_t* cr) const {
         // A label stays below the ground and hides no other level's line: the
         // field across its box passes no other level. On a linear axis the
         // shallow lines crowd under the ground, and their labels would pile up
@@ -267,8 +314,9 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                 }
             }
         }
-        cairo_restore(cr);
+    }
 
+    void ground_and_stations(cairo_t* cr) const {
         // The ground line and the stations on it. Straight in elevation, it
         // bends on the logarithmic axis: drawn in short steps to follow the
         // fill's edge.
@@ -299,7 +347,9 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             font(cr, 9, true);
             text(cr, sx, kTop - 30, draw::cairo_text(s.name), 0, 0.5, -M_PI / 2);
         }
+    }
 
+    void frame_and_axes(cairo_t* cr) const {
         // Frame and axes.
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_set_line_width(cr, 1);
@@ -349,7 +399,9 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
             font(cr, 10);
             text(cr, kLeft, 38, draw::cairo_text(style.note), 0, 0);
         }
+    }
 
+    void legend(cairo_t* cr) const {
         // The colour legend with the levels in its range.
         const double bx = kRight + 30, bw = 18;
         auto by = [&](double v) { return kBottom - (v - vmin) / (vmax - vmin) * (kBottom - kTop); };
@@ -380,7 +432,17 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
         }
         font(cr, 10);
         text(cr, bx + bw / 2, kTop - 8, "ohm-m", 0.5, 1);
-    });
+    }
+};
+
+}  // namespace
+
+std::string draw_section(const std::vector<Station>& stations, const SectionGrid& grid,
+                         const std::vector<SectionLine>& lines, const ContourLevels& levels,
+                         const SectionStyle& style, ImageFormat format) {
+    const SectionPainter painter(stations, grid, lines, levels, style);
+    return draw::render(format, kWidth, kHeight,
+                        [&](cairo_t* cr, double scale) { painter.paint(cr, scale); });
 }
 
 }  // namespace vc

@@ -146,31 +146,73 @@ std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageF
     return draw::render(format, kWidth, kHeight, draw::sounding_painter(s, levels, ranges));
 }
 
-std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
-                                                             const ContourLevels& levels,
-                                                             const RangesOverlay* ranges) {
-    const LayerModel& model = s.model;
-    const Profile& profile = s.profile;
-    const int n = model.layer_count, m = profile.count;
+namespace {
 
-    double rmin = HUGE_VAL, rmax = 0, dmin = HUGE_VAL, dmax = 0;
-    auto take_r = [&](double r) {
-        if (r > 0 && std::isfinite(r)) rmin = std::min(rmin, r), rmax = std::max(rmax, r);
-    };
-    auto take_d = [&](double d) {
-        if (d > 0 && std::isfinite(d)) dmin = std::min(dmin, d), dmax = std::max(dmax, d);
-    };
-    for (int i = 1; i <= n; ++i) take_r(model.resistivity(i));
-    for (int i = 1; i < n; ++i) take_d(model.bottom_depth(i));
-    for (int j = 1; j <= m; ++j) take_r(profile.resistivity(j)), take_d(profile.depth(j));
-    if (rmax == 0) rmin = 1, rmax = 10;
-    if (dmax == 0) dmin = 1, dmax = 10;
-    const LogAxis x = decades(rmin, rmax, kLeft, kRight);
-    const draw::LogRange depths = draw::fitted_log_range(dmin, dmax);
-    const LogAxis y{depths.lo, depths.hi, kTop, kBottom};
-    const std::string unit = cp437_to_utf8(model.unit);
+// The sounding's picture, in the order it is painted: the title, the levels,
+// the axes; then clipped to the frame the ranges, the layered model, the
+// profile, the depth of investigation and the picks; then the legend.
+class SoundingPainter {
+  public:
+    SoundingPainter(const Sounding& s, const ContourLevels& levels, const RangesOverlay* ranges)
+        : s(s),
+          levels(levels),
+          model(s.model),
+          profile(s.profile),
+          n(s.model.layer_count),
+          m(s.profile.count),
+          ranges(ranges),
+          unit(cp437_to_utf8(s.model.unit)) {
+        double rmin = HUGE_VAL, rmax = 0, dmin = HUGE_VAL, dmax = 0;
+        auto take_r = [&](double r) {
+            if (r > 0 && std::isfinite(r)) rmin = std::min(rmin, r), rmax = std::max(rmax, r);
+        };
+        auto take_d = [&](double d) {
+            if (d > 0 && std::isfinite(d)) dmin = std::min(dmin, d), dmax = std::max(dmax, d);
+        };
+        for (int i = 1; i <= n; ++i) take_r(model.resistivity(i));
+        for (int i = 1; i < n; ++i) take_d(model.bottom_depth(i));
+        for (int j = 1; j <= m; ++j) take_r(profile.resistivity(j)), take_d(profile.depth(j));
+        if (rmax == 0) rmin = 1, rmax = 10;
+        if (dmax == 0) dmin = 1, dmax = 10;
+        x = decades(rmin, rmax, kLeft, kRight);
+        const draw::LogRange depths = draw::fitted_log_range(dmin, dmax);
+        y = LogAxis{depths.lo, depths.hi, kTop, kBottom};
+    }
 
-    return [=, &s, &levels, &model, &profile](cairo_t* cr, double) {
+    void operator()(cairo_t* cr, double) const {
+        title(cr);
+        level_lines(cr);
+        axes_and_names(cr);
+        cairo_save(cr);
+        cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
+        cairo_clip(cr);
+        if (ranges) {
+            draw::paint_ranges(
+                cr, *ranges, [&](double v) { return x.at(v); }, [&](double v) { return y.at(v); },
+                {kLeft, kRight, kTop, kBottom});
+        }
+        layered_model(cr);
+        profile_line(cr);
+        if (ranges) {
+            draw::paint_depth_of_investigation(cr, *ranges, [&](double v) { return y.at(v); },
+                                               {kLeft, kRight, kTop, kBottom});
+        }
+        picks(cr);
+        cairo_restore(cr);
+        legend(cr);
+    }
+
+  private:
+    const Sounding& s;
+    const ContourLevels& levels;
+    const LayerModel& model;
+    const Profile& profile;
+    int n, m;
+    const RangesOverlay* ranges;
+    std::string unit;
+    LogAxis x{}, y{};
+
+    void title(cairo_t* cr) const {
         cairo_set_source_rgb(cr, 0, 0, 0);
         font(cr, 14, true);
         text(cr, kWidth / 2, 18, cp437_to_utf8(model.title), 0.5, 0);
@@ -180,7 +222,9 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             text(cr, kWidth / 2, 38, warning, 0.5, 0);
             cairo_set_source_rgb(cr, 0, 0, 0);
         }
+    }
 
+    void level_lines(cairo_t* cr) const {
         // The levels, faint, with their values above the frame.
         cairo_set_line_width(cr, 0.8);
         double last_label = -1e9;
@@ -202,23 +246,17 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
         cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
         font(cr, 9);
         text(cr, kLeft, kTop - 16, "contour levels", 0, 1);
+    }
 
+    void axes_and_names(cairo_t* cr) const {
         axes(cr, x, y);
         cairo_set_source_rgb(cr, 0, 0, 0);
         font(cr, 11);
         text(cr, (kLeft + kRight) / 2, kBottom + 22, "resistivity (ohm-m)", 0.5, 0);
         text(cr, 22, (kTop + kBottom) / 2, "depth (" + unit + ")", 0.5, 0, -M_PI / 2);
+    }
 
-        cairo_save(cr);
-        cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
-        cairo_clip(cr);
-
-        if (ranges) {
-            paint_ranges(
-                cr, *ranges, [&](double v) { return x.at(v); }, [&](double v) { return y.at(v); },
-                {kLeft, kRight, kTop, kBottom});
-        }
-
+    void layered_model(cairo_t* cr) const {
         // The layered model: each layer's resistivity from its top to its
         // bottom; the last one goes on below the frame.
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
@@ -238,11 +276,13 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             top = bottom;
         }
         draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
+    }
 
+    void profile_line(cairo_t* cr) const {
         // The profile through its points.
         cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
         cairo_set_line_width(cr, 1.5);
-        line.clear();
+        std::vector<std::pair<double, double>> line;
         for (int j = 1; j <= m; ++j) {
             if (!(profile.depth(j) > 0)) continue;
             line.emplace_back(x.at(profile.resistivity(j)), y.at(profile.depth(j)));
@@ -252,12 +292,9 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             if (!(profile.depth(j) > 0)) continue;
             marker(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)), 2.5, false);
         }
+    }
 
-        if (ranges) {
-            paint_depth_of_investigation(cr, *ranges, [&](double v) { return y.at(v); },
-                                         {kLeft, kRight, kTop, kBottom});
-        }
-
+    void picks(cairo_t* cr) const {
         // The picks, each with its depth beside it where there is room: to
         // the right, the left, above or below, else to the right regardless.
         // The profile in steps of a point, so that no label covers it.
@@ -308,21 +345,30 @@ std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
             cairo_set_source_rgb(cr, 0, 0, 0);
             text(cr, at.x0, at.y0, label);
         }
-        cairo_restore(cr);
+    }
 
+    void legend(cairo_t* cr) const {
         const double ly = kBottom + 60;
         legend_entry(cr, kLeft, ly, "layered model", 0);
         legend_entry(cr, kLeft + 130, ly, "profile", 1);
         legend_entry(cr, kLeft + 230, ly, "contour level", 2);
         legend_entry(cr, kLeft + 360, ly, "pick, labelled with its depth", 3);
-        if (ranges) ranges_legend(cr, kLeft, ly + 38, ranges->doi > 0);
+        if (ranges) draw::ranges_legend(cr, kLeft, ly + 38, ranges->doi > 0);
         font(cr, 9);
         cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
         text(cr, kLeft, ly + 18,
              std::to_string(s.picks.count) + " picks; last depth " + label_text(s.last_depth(), 4) +
                  " " + unit,
              0, 0);
-    };
+    }
+};
+
+}  // namespace
+
+std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
+                                                             const ContourLevels& levels,
+                                                             const RangesOverlay* ranges) {
+    return SoundingPainter(s, levels, ranges);
 }
 
 }  // namespace vc

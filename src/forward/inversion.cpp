@@ -17,6 +17,7 @@
 #include "core/layer_model.hpp"
 #include "core/number_text.hpp"
 #include "core/profile.hpp"
+#include "forward/misfit.hpp"
 
 namespace vc {
 
@@ -550,15 +551,10 @@ FixedParameter parse_fixed_parameter(const std::string& text) {
 }
 
 WeightedMisfit weighted_misfit(const SoundingData& data, const EarthLayers& earth) {
-    const std::vector<double> f = apparent_resistivity(earth, data.spreads);
-    double chi = 0.0, rel = 0.0;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        const double d = (f[i] - data.rhoa[i]) / data.rhoa[i];
-        rel += d * d;
-        chi += d * d / (data.error[i] * data.error[i]);
-    }
-    const double n = static_cast<double>(f.size());
-    return {chi / n, 100 * std::sqrt(rel / n)};
+    // The fits' data hold every error (check_data).
+    const Misfit m = misfit_of(apparent_resistivity(earth, data.spreads), data.rhoa, data.error,
+                               ChiTerm::square_over_square);
+    return {m.chi2.value_or(std::numeric_limits<double>::infinity()), m.rms_percent};
 }
 
 std::vector<double> bottom_depths(const EarthLayers& earth) {

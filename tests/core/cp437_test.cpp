@@ -70,5 +70,38 @@ TEST(Cp437, TextOfAllBytesIsTheLibrarysUtf8) {
     EXPECT_EQ(cp437_to_utf8(all), want);
 }
 
+TEST(Utf8ToCp437, EveryPrintableByteComesBack) {
+    for (int b = 32; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        EXPECT_EQ(utf8_to_cp437(cp437_to_utf8(byte)), byte) << "byte " << b;
+    }
+}
+
+// What has no PC byte is '?', one for each character or for each byte that is
+// not valid UTF-8.
+TEST(Utf8ToCp437, WhatTheSetLacksIsAQuestionMark) {
+    const struct {
+        const char* utf8;
+        const char* bytes;
+    } cases[] = {
+        {"Sondage \xc3\xa9t\xc3\xa9", "Sondage \x82t\x82"},  // é
+        {"\xc2\xa0\xce\xa9", "\xff\xea"},                    // no-break space, omega
+        {"\t\x7f", "\t\x7f"},                                // ASCII controls unchanged
+        {"\xe2\x98\xba", "?"},                               // the smiling face: a glyph only
+        {"\xe2\x82\xac 5", "? 5"},                           // the euro sign
+        {"\xf0\x9f\x98\x80", "?"},                           // beyond the BMP
+        {"\xff", "?"},                                       // never in UTF-8
+        {"\xc0\x80", "??"},                                  // an overlong NUL
+        {"\xe2\x82"
+         "A",
+         "??A"},                  // a sequence cut short
+        {"x\xc3", "x?"},          // cut short at the end
+        {"\xed\xa0\x80", "???"},  // a surrogate
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8_to_cp437(c.utf8), std::string(c.bytes)) << c.bytes;
+    }
+}
+
 }  // namespace
 }  // namespace vc

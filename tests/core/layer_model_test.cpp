@@ -600,5 +600,70 @@ TEST(ReadLayerModel, MemoryRunningOutIsOutOfStringSpace) {
     }
 }
 
+// A model written by the program reads back as the same floats, title and unit.
+TEST(WriteLayerModel, ReadsBackAsTheSameFloats) {
+    std::mt19937 random(24);
+    std::uniform_real_distribution<float> exponent(-3.0f, 5.0f);
+    for (int round = 0; round < 200; ++round) {
+        const int layers = 1 + round % 12;
+        std::vector<double> depths, rho;
+        float depth = 0.0f;
+        for (int k = 0; k < layers; ++k) {
+            depth += std::pow(10.0f, exponent(random));
+            depths.push_back(depth);
+            rho.push_back(std::pow(10.0f, exponent(random)));
+        }
+        const std::string bytes = write_layer_model(depths, rho, "STATION 7", "FT");
+        const Read r = read(bytes);
+        ASSERT_EQ(r.error, 0) << bytes;
+        EXPECT_EQ(r.model.title, "STATION 7");
+        EXPECT_EQ(r.model.unit, "FT");
+        ASSERT_EQ(r.model.layer_count, layers);
+        for (int k = 0; k < layers; ++k) {
+            EXPECT_EQ(r.model.bottom_depth(k + 1), static_cast<float>(depths[k])) << bytes;
+            EXPECT_EQ(r.model.resistivity(k + 1), static_cast<float>(rho[k])) << bytes;
+        }
+    }
+}
+
+TEST(WriteLayerModel, TheBytesOfTheFile) {
+    const std::vector<double> depths = {2.5, 12.3456789012, 40};
+    const std::vector<double> rho = {120, 0.0001234567891, 900};
+    EXPECT_EQ(write_layer_model(depths, rho, "LINE 4", "M"),
+              "LINE 4\r\nM\r\n3\r\n2.5,120\r\n12.3456789,0.000123456789\r\n40,900\r\n");
+}
+
+// A text field is quoted where the reader would cut it at a delimiter or trim
+// its blanks; a double quote, which no field can hold, becomes '.
+TEST(WriteLayerModel, TextFieldsQuotedWhereTheReaderWouldChangeThem) {
+    const struct {
+        const char* title;
+        const char* line;  // the first line written
+        const char* read;  // the title read back
+    } cases[] = {
+        {"LINE 4 STATION 12", "LINE 4 STATION 12", "LINE 4 STATION 12"},
+        {"", "", ""},
+        {"4,12", "\"4,12\"", "4,12"},
+        {" lead", "\" lead\"", " lead"},
+        {"trail ", "\"trail \"", "trail "},
+        {"a \"b\" c", "a 'b' c", "a 'b' c"},
+        {" \"x\",y", "\" 'x',y\"", " 'x',y"},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes =
+            write_layer_model(std::vector<double>{5}, std::vector<double>{10}, c.title, "M");
+        EXPECT_EQ(bytes, std::string(c.line) + "\r\nM\r\n1\r\n5,10\r\n") << c.title;
+        const Read r = read(bytes);
+        EXPECT_EQ(r.error, 0) << c.title;
+        EXPECT_EQ(r.model.title, c.read) << c.title;
+    }
+    // A tab or an end-of-file byte is quoted too (the reader still ends the
+    // file at the latter: invert says so before it writes).
+    EXPECT_EQ(write_layer_model(std::vector<double>{5}, std::vector<double>{10}, "T", "a\tb"),
+              "T\r\n\"a\tb\"\r\n1\r\n5,10\r\n");
+    EXPECT_EQ(write_layer_model(std::vector<double>{5}, std::vector<double>{10}, "in\x1a", "M"),
+              "\"in\x1a\"\r\nM\r\n1\r\n5,10\r\n");
+}
+
 }  // namespace
 }  // namespace vc

@@ -14,6 +14,7 @@
 #include "app/commands/stdout_sink.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
+#include "forward/misfit.hpp"
 #include "host/output_files.hpp"
 #include "io/table_text.hpp"
 
@@ -71,7 +72,12 @@ class CurveWriter {
             }
             text += "]";
             if (c.data) {
-                const Misfit m = misfit_of(c.rhoa, c.data->readings);
+                std::vector<double> data, error;
+                for (const FieldReading& r : c.data->readings) {
+                    data.push_back(r.rhoa);
+                    error.push_back(r.error);
+                }
+                const Misfit m = misfit_of(c.rhoa, data, error);
                 text += ", \"misfit\": {\"points\": " + std::to_string(m.points) +
                         ", \"rms_percent\": " + json_number(m.rms_percent) +
                         ", \"chi2\": " + (m.chi2 ? json_number(*m.chi2) : "null") + "}";

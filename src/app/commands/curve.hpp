@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/sounding_curve.hpp"
+#include "forward/spacings.hpp"
+#include "io/field_data.hpp"
 
 namespace vc {
 

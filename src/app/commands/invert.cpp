@@ -9,9 +9,9 @@
 
 #include "app/cli/parser.hpp"
 #include "app/commands/inputs.hpp"
-#include "app/commands/sounding_curve.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
+#include "core/layer_model.hpp"
 #include "core/memory_files.hpp"
 #include "core/number_text.hpp"
 #include "core/sounding.hpp"
@@ -31,65 +31,6 @@ int usage_error(std::FILE* err, const std::string& error) {
     std::fputs(usage_error_text("vescontour invert", "invert: " + error).c_str(), err);
     return 2;
 }
-
-}  // namespace
-
-// UTF-8 text in the PC character set of the model file: each character as its
-// byte there, '?' where it has none.
-std::string pc_text(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t len = utf8_sequence_length(utf8, i);
-        if (len <= 1) {
-            const auto b = static_cast<unsigned char>(utf8[i]);
-            out += b < 128 ? static_cast<char>(b) : '?';
-            i += len == 0 ? 1 : len;
-            continue;
-        }
-        char32_t c = static_cast<unsigned char>(utf8[i]) & (0x7f >> len);
-        for (std::size_t k = 1; k < len; ++k) c = c << 6 | (utf8[i + k] & 0x3f);
-        char byte = '?';
-        for (int b = 128; b < 256; ++b) {
-            if (cp437_char(static_cast<std::uint8_t>(b)) == c) byte = static_cast<char>(b);
-        }
-        out += byte;
-        i += len;
-    }
-    return out;
-}
-
-namespace {
-
-// A text field of the model file: quoted where the reader would otherwise cut
-// or trim it (a double quote inside cannot be written and becomes ').
-std::string text_field(std::string text) {
-    for (char& c : text) {
-        if (c == '"') c = '\'';
-    }
-    const bool plain = text.find_first_of(",\r\n\t\x1a") == std::string::npos &&
-                       (text.empty() || (text.front() != ' ' && text.back() != ' '));
-    return plain ? text : '"' + text + '"';
-}
-
-}  // namespace
-
-// The model file: title, unit, count and the layers, CR LF line ends.
-std::string model_bytes(const std::vector<double>& depths, const std::vector<double>& resistivity,
-                        const std::string& title, const std::string& unit) {
-    std::string out = text_field(title) + "\r\n" + text_field(unit) + "\r\n" +
-                      std::to_string(resistivity.size()) + "\r\n";
-    for (std::size_t i = 0; i < depths.size(); ++i) {
-        out += model_number_text(depths[i]) + "," + model_number_text(resistivity[i]) + "\r\n";
-    }
-    return out;
-}
-
-std::string model_bytes(const EarthLayers& earth, const std::string& title,
-                        const std::string& unit) {
-    return model_bytes(bottom_depths(earth), earth.resistivity, title, unit);
-}
-
-namespace {
 
 // What the program's own reader says of the model file's bytes: nothing
 // when it reads them as the model (a model of two layers has no profile,
@@ -304,8 +245,9 @@ InvertResult invert_sounding(const FieldData& field, const InvertOptions& option
         throw InvertDataError(shown_text(e.what()), out.assumed);
     }
     const std::string title =
-        pc_text(options.title.empty() ? base_name(options.file) : options.title);
-    out.model_bytes = model_bytes(out.fit.earth, title, pc_text(out.unit));
+        utf8_to_cp437(options.title.empty() ? base_name(options.file) : options.title);
+    out.model_bytes = write_layer_model(bottom_depths(out.fit.earth), out.fit.earth.resistivity,
+                                        title, utf8_to_cp437(out.unit));
     out.unreadable = read_back(out.model_bytes, out.fit.earth);
     if (out.ranges) {
         out.ranges_bytes = ranges_json(*out.ranges);

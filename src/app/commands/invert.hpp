@@ -64,20 +64,9 @@ std::vector<FixedParameter> invert_fixes(const InvertOptions& options);
 // title): InvertUsageError, InvertDataError.
 InvertResult invert_sounding(const FieldData& field, const InvertOptions& options);
 
-// The model file of a fit: title, unit, count and the layers, CR LF, 9
-// significant digits (title and unit in the PC character set).
-std::string model_bytes(const EarthLayers& earth, const std::string& title,
-                        const std::string& unit);
-// The same from each layer's bottom depth (the last one's is not written).
-std::string model_bytes(const std::vector<double>& depths, const std::vector<double>& resistivity,
-                        const std::string& title, const std::string& unit);
-
 // A value for a message: 4 significant digits, thousands set apart by
 // commas (2,279).
 std::string shown_value(double v);
-
-// UTF-8 text in the PC character set of the model file ('?' where it has none).
-std::string pc_text(std::string_view utf8);
 
 // The outputs of one inversion checked before the work: none on the field
 // data (a usage error, 2), each one's directory writable (else 1, named on

@@ -18,7 +18,8 @@
 #include "app/cli/parser.hpp"
 #include "app/commands/inputs.hpp"
 #include "app/commands/map_line.hpp"
-#include "app/commands/sounding_curve.hpp"
+#include "core/cp437.hpp"
+#include "core/layer_model.hpp"
 #include "core/text.hpp"
 #include "forward/inversion.hpp"
 #include "forward/lateral.hpp"
@@ -608,7 +609,8 @@ int write_line(const InvertOptions& options, const InvertLineOptions& line_optio
         }
         say_fit(err, s);
         files.push_back({(out_dir / (s.name + ".lyr")).string(),
-                         model_bytes(s.earth, pc_text(s.name), pc_text(s.unit))});
+                         write_layer_model(bottom_depths(s.earth), s.earth.resistivity,
+                                           utf8_to_cp437(s.name), utf8_to_cp437(s.unit))});
         if (s.ranges)
             files.push_back(
                 {(out_dir / (s.name + ".ranges.json")).string(), ranges_json(*s.ranges)});
@@ -671,7 +673,8 @@ int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
     const std::string title =
         options.title.empty() ? fs::path(options.file).filename().string() : options.title;
     std::vector<OutputFile> files = {
-        {options.output, model_bytes(s.earth, pc_text(title), pc_text(s.unit))}};
+        {options.output, write_layer_model(bottom_depths(s.earth), s.earth.resistivity,
+                                           utf8_to_cp437(title), utf8_to_cp437(s.unit))}};
     if (!options.ranges.empty() && s.ranges)
         files.push_back({options.ranges, ranges_json(*s.ranges)});
     if (const auto failed = write_files_whole(files)) {

@@ -9,6 +9,7 @@
 #include "app/commands/inputs.hpp"
 #include "app/commands/picture_output.hpp"
 #include "core/text.hpp"
+#include "forward/misfit.hpp"
 #include "host/output_files.hpp"
 #include "io/ranges_file.hpp"
 #include "section/section.hpp"
@@ -20,17 +21,6 @@ namespace {
 int usage_error(std::FILE* err, const std::string& error) {
     std::fputs(usage_error_text("vescontour plot", "plot: " + error).c_str(), err);
     return 2;
-}
-
-// The spacings of a curve from lo to hi at 20 a decade from lo, the last at
-// or beyond hi, so that the curve reaches its last datum.
-std::vector<double> curve_spacings(double lo, double hi) {
-    std::vector<double> v;
-    for (int k = 0;; ++k) {
-        v.push_back(lo * std::pow(10.0, k / 20.0));
-        if (v.back() >= hi * (1 - 1e-12)) break;
-    }
-    return v;
 }
 
 // How far a branch reaches beyond its first and last reading: one step of 20
@@ -104,7 +94,8 @@ bool make_curve_panel(const std::string& path, const Sounding& s, const PlotCurv
                 panel.data_error.push_back(r.error);
             }
             panel.rms_percent =
-                misfit_of(apparent_resistivity(earth, at), data->readings).rms_percent;
+                misfit_of(apparent_resistivity(earth, at), panel.data_rhoa, panel.data_error)
+                    .rms_percent;
         }
         return true;
     } catch (const std::invalid_argument& e) {

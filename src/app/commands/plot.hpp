@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/commands/sounding_curve.hpp"
 #include "core/sounding.hpp"
 #include "draw/picture.hpp"
+#include "forward/spacings.hpp"
 #include "io/field_data.hpp"
 
 namespace vc {

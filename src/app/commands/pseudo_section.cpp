@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "app/commands/inputs.hpp"
-#include "app/commands/sounding_curve.hpp"
 #include "core/number_text.hpp"
 #include "core/text.hpp"
+#include "forward/spacings.hpp"
 #include "section/pseudo_section.hpp"
 
 namespace vc {

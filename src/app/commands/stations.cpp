@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/commands/inputs.hpp"
-#include "app/commands/sounding_curve.hpp"
 #include "core/text.hpp"
 #include "io/line_file.hpp"
 

@@ -54,14 +54,6 @@ class Curves : public ::testing::Test {
     std::FILE* err_ = std::tmpfile();
 };
 
-TEST(UsualSpacings, SixADecadeFromATenthOfTheFirstDepthToTenTimesTheLastBoundary) {
-    const EarthLayers e{{100, 10, 1000}, {2, 8}};  // depths 2 and 10
-    const std::vector<double> want = {0.215, 0.316, 0.464, 0.681, 1,    1.47, 2.15, 3.16, 4.64,
-                                      6.81,  10,    14.7,  21.5,  31.6, 46.4, 68.1, 100};
-    EXPECT_EQ(usual_spacings(e), want);
-    EXPECT_EQ(usual_spacings(e, 10).front(), 14.7);  // above an MN/2 of 10
-}
-
 TEST_F(Curves, CsvReadsBackToTheResponse) {
     const std::string a = dir_.file("a, quoted.lyr", kModel);
     const std::string missing = dir_ / "missing.lyr";

@@ -1,7 +1,8 @@
-#include "app/commands/sounding_curve.hpp"
+#include "forward/spacings.hpp"
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace vc {
 
@@ -33,23 +34,13 @@ std::vector<Electrodes> spreads_of(const ArrayChoice& choice, const EarthLayers&
     return spreads;
 }
 
-Misfit misfit_of(std::span<const double> model, std::span<const FieldReading> data) {
-    Misfit m;
-    m.points = data.size();
-    if (data.empty()) return m;
-    double squares = 0.0;
-    double chi2 = 0.0;
-    bool errors = true;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const double r = (model[i] - data[i].rhoa) / data[i].rhoa;
-        squares += r * r;
-        errors = errors && data[i].error > 0.0;
-        if (errors) chi2 += (r / data[i].error) * (r / data[i].error);
+std::vector<double> curve_spacings(double lo, double hi) {
+    std::vector<double> v;
+    for (int k = 0;; ++k) {
+        v.push_back(lo * std::pow(10.0, k / 20.0));
+        if (v.back() >= hi * (1 - 1e-12)) break;
     }
-    const double n = static_cast<double>(data.size());
-    m.rms_percent = 100.0 * std::sqrt(squares / n);
-    if (errors) m.chi2 = chi2 / n;
-    return m;
+    return v;
 }
 
 }  // namespace vc

@@ -1,15 +1,9 @@
-// A model's sounding curve as the commands use it: the spacings it is drawn
-// at, the field data beside it and the misfit between them.
+// The spacings a model's sounding curve is computed at.
 #pragma once
 
-#include <cstdio>
-#include <optional>
-#include <span>
-#include <string>
 #include <vector>
 
 #include "forward/response.hpp"
-#include "io/field_data.hpp"
 
 namespace vc {
 
@@ -28,13 +22,8 @@ std::vector<double> usual_spacings(const EarthLayers& earth, double min_spacing 
 // The spreads of the choice for a model.
 std::vector<Electrodes> spreads_of(const ArrayChoice& choice, const EarthLayers& earth);
 
-struct Misfit {
-    std::size_t points = 0;
-    double rms_percent = 0.0;  // 100 sqrt(mean(((model - data) / data)^2))
-    std::optional<double>
-        chi2;  // mean(((model - data) / (error data))^2), when every error is given
-};
-
-Misfit misfit_of(std::span<const double> model, std::span<const FieldReading> data);
+// The spacings of a drawn curve from lo to hi at 20 a decade from lo, the
+// last at or beyond hi, so that the curve reaches its last datum.
+std::vector<double> curve_spacings(double lo, double hi);
 
 }  // namespace vc
