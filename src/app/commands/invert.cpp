@@ -7,9 +7,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/cli/parser.hpp"
 #include "app/commands/field_data.hpp"
 #include "app/commands/sounding_curve.hpp"
+#include "app/commands/usage_error.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
 #include "core/memory_files.hpp"
@@ -24,11 +24,6 @@ namespace vc {
 namespace {
 
 constexpr double kAssumedError = 0.03;
-
-int usage_error(std::FILE* err, const std::string& error) {
-    std::fputs(usage_error_text("vescontour invert", "invert: " + error).c_str(), err);
-    return 2;
-}
 
 }  // namespace
 
@@ -262,7 +257,7 @@ int check_invert_outputs(const InvertOptions& options, std::FILE* err) {
     std::vector<NamedFile> outputs = {{"-o", options.output}};
     if (!options.ranges.empty()) outputs.push_back({"--ranges", options.ranges});
     if (std::string e = output_clash(outputs, {{"the field data", options.file}}); !e.empty()) {
-        return usage_error(err, e);
+        return usage_error(err, "invert", e);
     }
     // Before the work: an output that could never be written fails now.
     std::vector<std::string> output_paths;
@@ -392,10 +387,11 @@ void say_assumed(std::FILE* err, const std::string& shown, std::size_t assumed,
 int run_invert(const InvertOptions& options, std::FILE* err) {
     try {
         check_choices(options);
-        if (options.output.empty()) return usage_error(err, "-o wants a file name, not ''");
+        if (options.output.empty())
+            return usage_error(err, "invert", "-o wants a file name, not ''");
         invert_fixes(options);
     } catch (const InvertUsageError& e) {
-        return usage_error(err, e.what());
+        return usage_error(err, "invert", e.what());
     }
     if (const int status = check_invert_outputs(options, err)) return status;
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/cli/parser.hpp"
 #include "app/commands/batch.hpp"
 #include "app/commands/line_file.hpp"
 #include "app/commands/map_line.hpp"
@@ -14,6 +13,7 @@
 #include "app/commands/ranges_file.hpp"
 #include "app/commands/section_exports.hpp"
 #include "app/commands/stations.hpp"
+#include "app/commands/usage_error.hpp"
 #include "core/cp437.hpp"
 #include "core/text.hpp"
 #include "host/output_files.hpp"
@@ -52,23 +52,20 @@ std::string unit_key(const std::string& unit) {
     return ascii_upper(unit.substr(first, unit.find_last_not_of(' ') - first + 1));
 }
 
-int usage_error(std::FILE* err, const std::string& error) {
-    std::fputs(usage_error_text("vescontour section", "section: " + error).c_str(), err);
-    return 2;
-}
-
 }  // namespace
 
 int run_section(const SectionOptions& options, std::FILE* err) {
     if (options.line.empty() == options.files.empty()) {
-        return usage_error(err, options.line.empty()
-                                    ? "give the soundings, or --line LINE.csv"
-                                    : "give the soundings or --line LINE.csv, not both");
+        return usage_error(err, "section",
+                           options.line.empty()
+                               ? "give the soundings, or --line LINE.csv"
+                               : "give the soundings or --line LINE.csv, not both");
     }
     const std::optional<ImageFormat> format = picture_format(options.output);
-    if (!format) return usage_error(err, picture_format_error(options.output));
+    if (!format) return usage_error(err, "section", picture_format_error(options.output));
     if (options.apparent && options.linear_depth) {
-        return usage_error(err, "--apparent draws AB/2 on a log axis, not --depth-axis linear");
+        return usage_error(err, "section",
+                           "--apparent draws AB/2 on a log axis, not --depth-axis linear");
     }
     PictureOutput pictures("section", "; nothing written", err);
     pictures.name_output("-o", options.output);
@@ -78,12 +75,13 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     if (!options.contours.empty()) pictures.name_output("--contours", options.contours);
     if (!options.grid.empty()) pictures.name_output("--grid", options.grid);
     if (!options.crs.empty() && options.line.empty()) {
-        return usage_error(err, "--crs names the CRS of a line file's x,y; give --line LINE.csv");
+        return usage_error(err, "section",
+                           "--crs names the CRS of a line file's x,y; give --line LINE.csv");
     }
     std::vector<NamedFile> inputs;
     for (const std::string& f : options.files) inputs.push_back({"the sounding", f});
     if (!options.line.empty()) inputs.push_back({"--line", options.line});
-    if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, e);
+    if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, "section", e);
 
     std::vector<Wanted> wanted;
     MapTrace trace;         // the line on the map, when its file gives map coordinates
@@ -92,7 +90,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         LineFile line = read_line_file(options.line);
         Placed placed;
         if (line.error.empty()) placed = place_on_map(line, options.crs);
-        if (placed.failure == PlaceFailure::usage) return usage_error(err, placed.error);
+        if (placed.failure == PlaceFailure::usage) return usage_error(err, "section", placed.error);
         if (placed.failure == PlaceFailure::no_module) {
             std::fprintf(err, "vescontour: section: %s\n", shown_text(placed.error).c_str());
             return 1;
@@ -116,7 +114,8 @@ int run_section(const SectionOptions& options, std::FILE* err) {
             if (!w.ranges.empty()) inputs.push_back({"the ranges", w.ranges});
         }
         // Every file of the line is known now, before any is read.
-        if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, e);
+        if (std::string e = pictures.clash(inputs); !e.empty())
+            return usage_error(err, "section", e);
     } else {
         for (std::size_t i = 0; i < options.files.size(); ++i) {
             wanted.push_back(
@@ -125,10 +124,11 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     }
 
     if (trace.empty() && (!options.geojson.empty() || !options.map.empty())) {
-        return usage_error(err, std::string(options.geojson.empty() ? "--map" : "--geojson") +
-                                    " needs map coordinates, x,y with --crs or lon,lat, in "
-                                    "--line LINE.csv; --contours writes the contour lines in "
-                                    "the section's own positions and elevations");
+        return usage_error(err, "section",
+                           std::string(options.geojson.empty() ? "--map" : "--geojson") +
+                               " needs map coordinates, x,y with --crs or lon,lat, in "
+                               "--line LINE.csv; --contours writes the contour lines in "
+                               "the section's own positions and elevations");
     }
     // Before the work: an output that could never be written fails now.
     if (!pictures.check()) return 1;
