@@ -74,8 +74,7 @@ CLI::Option* add_files(CLI::App* sub, Formatter& formatter, std::vector<std::str
     return opt;
 }
 
-void add_array_options(CLI::App* sub, std::string& array, std::string& mn2,
-                       std::string* spacings) {
+void add_array_options(CLI::App* sub, std::string& array, std::string& mn2, std::string* spacings) {
     sub->add_option("--array", array,
                     described("schlumberger (the default) or wenner; --data's own "
                               "where not given"))

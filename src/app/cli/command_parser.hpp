@@ -68,7 +68,7 @@ class CommandParser {
 
 // Declares a command's options on its own subcommand of app.
 using DeclareCommand = std::unique_ptr<CommandParser> (*)(CLI::App& app, Formatter& formatter,
-                                                           CommandLine& line);
+                                                          CommandLine& line);
 
 std::unique_ptr<CommandParser> declare_report(CLI::App& app, Formatter& formatter,
                                               CommandLine& line);
@@ -76,8 +76,7 @@ std::unique_ptr<CommandParser> declare_picks(CLI::App& app, Formatter& formatter
                                              CommandLine& line);
 std::unique_ptr<CommandParser> declare_check(CLI::App& app, Formatter& formatter,
                                              CommandLine& line);
-std::unique_ptr<CommandParser> declare_plot(CLI::App& app, Formatter& formatter,
-                                            CommandLine& line);
+std::unique_ptr<CommandParser> declare_plot(CLI::App& app, Formatter& formatter, CommandLine& line);
 std::unique_ptr<CommandParser> declare_section(CLI::App& app, Formatter& formatter,
                                                CommandLine& line);
 std::unique_ptr<CommandParser> declare_invert(CLI::App& app, Formatter& formatter,
@@ -94,8 +93,7 @@ CLI::Option* add_files(CLI::App* sub, Formatter& formatter, std::vector<std::str
                        const char* description, bool needed);
 
 // The array options of curve and plot (--spacings only where spacings is given).
-void add_array_options(CLI::App* sub, std::string& array, std::string& mn2,
-                       std::string* spacings);
+void add_array_options(CLI::App* sub, std::string& array, std::string& mn2, std::string* spacings);
 
 // The array options of curve and plot, checked against each other.
 std::string parse_array(const std::string& array, const std::string& mn2,

@@ -29,8 +29,8 @@ constexpr const char* kDetails =
 class InvertParser : public CommandParser {
   public:
     InvertParser(CLI::App& app, Formatter& formatter, CommandLine& line)
-        : CommandParser(add_command(app, "invert", "a layered model fitted to field data",
-                                    kDetails)),
+        : CommandParser(
+              add_command(app, "invert", "a layered model fitted to field data", kDetails)),
           options_(line.invert),
           line_options_(line.invert_line) {
         sub_->add_option("-o,--output", options_.output,
@@ -74,8 +74,8 @@ class InvertParser : public CommandParser {
         // 0 stands for "not given" in the options.
         if (layers_->count() != 0 && options_.layers == 0) return "--layers wants 2 to 12, not 0";
         if (!files_.empty()) options_.file = files_.front();
-        return output_error(nullptr, {{sub_->get_option("-o"), "-o"},
-                                      {sub_->get_option("--ranges"), "--ranges"}});
+        return output_error(
+            nullptr, {{sub_->get_option("-o"), "-o"}, {sub_->get_option("--ranges"), "--ranges"}});
     }
 
   private:

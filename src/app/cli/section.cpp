@@ -30,8 +30,7 @@ class SectionParser : public CommandParser {
         declare_exports();
         declare_line();
         declare_scales();
-        add_files(sub_, formatter, options_.files, "the soundings, in order along the line",
-                  false);
+        add_files(sub_, formatter, options_.files, "the soundings, in order along the line", false);
     }
 
     std::vector<std::string>& operands() override { return options_.files; }
@@ -71,7 +70,8 @@ class SectionParser : public CommandParser {
         sub_->add_option("--grid-size", grid_size_,
                          described("the grid's columns and rows (default 200,100)"))
             ->option_text("NX,NY");
-        sub_->add_option("--xyz", options_.xyz, described("also write the panels' nodes as XYZ to X"))
+        sub_->add_option("--xyz", options_.xyz,
+                         described("also write the panels' nodes as XYZ to X"))
             ->option_text("X");
     }
 
