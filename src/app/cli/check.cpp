@@ -7,7 +7,7 @@ namespace {
 
 class CheckParser : public CommandParser {
   public:
-    CheckParser(CLI::App& app, Formatter& formatter, CommandLine& line)
+    CheckParser(CLI::App& app, HelpFormatter& formatter, CommandLine& line)
         : CommandParser(add_command(
               app, "check", "how each file is read, where the format is quiet",
               "Reads each file exactly as report does and says, one line 'FILE:LINE: note' "
@@ -36,7 +36,7 @@ class CheckParser : public CommandParser {
 
 }  // namespace
 
-std::unique_ptr<CommandParser> declare_check(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_check(CLI::App& app, HelpFormatter& formatter,
                                              CommandLine& line) {
     return std::make_unique<CheckParser>(app, formatter, line);
 }

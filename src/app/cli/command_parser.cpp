@@ -8,7 +8,7 @@
 
 namespace vc {
 
-std::string wrap(std::string_view text, std::size_t width) {
+std::string wrap_text(std::string_view text, std::size_t width) {
     std::string out;
     std::size_t column = 0;
     while (!text.empty()) {
@@ -33,10 +33,10 @@ std::string wrap(std::string_view text, std::size_t width) {
 }
 
 std::string described(std::string_view text) {
-    return wrap(text, 79 - kColumn);
+    return wrap_text(text, 79 - kHelpColumn);
 }
 
-std::string Formatter::make_option_usage(const CLI::Option* opt) const {
+std::string HelpFormatter::make_option_usage(const CLI::Option* opt) const {
     std::string usage = CLI::Formatter::make_option_usage(opt);
     if (needed.count(opt) != 0 && usage.size() > 2 && usage.front() == '[') {
         usage = usage.substr(1, usage.size() - 2);
@@ -44,7 +44,7 @@ std::string Formatter::make_option_usage(const CLI::Option* opt) const {
     return usage;
 }
 
-std::string Formatter::make_usage(const CLI::App* app, std::string name) const {
+std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) const {
     std::string usage = CLI::Formatter::make_usage(app, name);
     if (const auto it = needed_options.find(app); it != needed_options.end()) {
         usage.insert(usage.size() - 1, it->second);
@@ -63,11 +63,11 @@ CLI::App* add_command(CLI::App& app, const char* name, const char* summary,
     CLI::App* sub = app.add_subcommand(name, summary);
     sub->group("Commands");
     sub->fallthrough();  // the program's options are taken after a command too, as always
-    sub->footer(wrap(details, 79));
+    sub->footer(wrap_text(details, 79));
     return sub;
 }
 
-CLI::Option* add_files(CLI::App* sub, Formatter& formatter, std::vector<std::string>& files,
+CLI::Option* add_files(CLI::App* sub, HelpFormatter& formatter, std::vector<std::string>& files,
                        const char* description, bool needed) {
     CLI::Option* opt = sub->add_option("FILE", files, described(description))->type_name("");
     if (needed) formatter.needed.insert(opt);

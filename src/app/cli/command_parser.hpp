@@ -17,10 +17,10 @@
 
 namespace vc {
 
-constexpr std::size_t kColumn = 26;  // where the descriptions of options start
+constexpr std::size_t kHelpColumn = 26;  // where the descriptions of options start
 
 // Breaks each line of text at blanks so that no line is wider than width.
-std::string wrap(std::string_view text, std::size_t width);
+std::string wrap_text(std::string_view text, std::size_t width);
 
 // The description of an option, wrapped to the help's right-hand column.
 std::string described(std::string_view text);
@@ -34,7 +34,7 @@ inline constexpr const char* kBatchFailures =
 // The usage line writes the file operands that a command needs without
 // brackets (they are not marked required for the parser, because operands
 // given after "--" are added after parsing) and the options it needs.
-class Formatter : public CLI::Formatter {
+class HelpFormatter : public CLI::Formatter {
   public:
     std::set<const CLI::Option*> needed;
     std::map<const CLI::App*, std::string> needed_options;  // " -o OUT"
@@ -67,21 +67,22 @@ class CommandParser {
 };
 
 // Declares a command's options on its own subcommand of app.
-using DeclareCommand = std::unique_ptr<CommandParser> (*)(CLI::App& app, Formatter& formatter,
+using DeclareCommand = std::unique_ptr<CommandParser> (*)(CLI::App& app, HelpFormatter& formatter,
                                                           CommandLine& line);
 
-std::unique_ptr<CommandParser> declare_report(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_report(CLI::App& app, HelpFormatter& formatter,
                                               CommandLine& line);
-std::unique_ptr<CommandParser> declare_picks(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_picks(CLI::App& app, HelpFormatter& formatter,
                                              CommandLine& line);
-std::unique_ptr<CommandParser> declare_check(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_check(CLI::App& app, HelpFormatter& formatter,
                                              CommandLine& line);
-std::unique_ptr<CommandParser> declare_plot(CLI::App& app, Formatter& formatter, CommandLine& line);
-std::unique_ptr<CommandParser> declare_section(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_plot(CLI::App& app, HelpFormatter& formatter,
+                                            CommandLine& line);
+std::unique_ptr<CommandParser> declare_section(CLI::App& app, HelpFormatter& formatter,
                                                CommandLine& line);
-std::unique_ptr<CommandParser> declare_invert(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_invert(CLI::App& app, HelpFormatter& formatter,
                                               CommandLine& line);
-std::unique_ptr<CommandParser> declare_curve(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_curve(CLI::App& app, HelpFormatter& formatter,
                                              CommandLine& line);
 
 // A command: its line in the program's help, and the text under its own.
@@ -89,7 +90,7 @@ CLI::App* add_command(CLI::App& app, const char* name, const char* summary,
                       const std::string& details);
 
 // The FILE operands of a command; needed ones are written without brackets.
-CLI::Option* add_files(CLI::App* sub, Formatter& formatter, std::vector<std::string>& files,
+CLI::Option* add_files(CLI::App* sub, HelpFormatter& formatter, std::vector<std::string>& files,
                        const char* description, bool needed);
 
 // The array options of curve and plot (--spacings only where spacings is given).

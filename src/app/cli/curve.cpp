@@ -24,7 +24,7 @@ constexpr const char* kDetails =
 
 class CurveParser : public CommandParser {
   public:
-    CurveParser(CLI::App& app, Formatter& formatter, CommandLine& line)
+    CurveParser(CLI::App& app, HelpFormatter& formatter, CommandLine& line)
         : CommandParser(add_command(app, "curve",
                                     "each model's apparent-resistivity curve, as data",
                                     kDetails + std::string(kBatchFailures))),
@@ -80,7 +80,7 @@ class CurveParser : public CommandParser {
 
 }  // namespace
 
-std::unique_ptr<CommandParser> declare_curve(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_curve(CLI::App& app, HelpFormatter& formatter,
                                              CommandLine& line) {
     return std::make_unique<CurveParser>(app, formatter, line);
 }

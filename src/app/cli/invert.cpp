@@ -28,7 +28,7 @@ constexpr const char* kDetails =
 
 class InvertParser : public CommandParser {
   public:
-    InvertParser(CLI::App& app, Formatter& formatter, CommandLine& line)
+    InvertParser(CLI::App& app, HelpFormatter& formatter, CommandLine& line)
         : CommandParser(
               add_command(app, "invert", "a layered model fitted to field data", kDetails)),
           options_(line.invert),
@@ -137,7 +137,7 @@ class InvertParser : public CommandParser {
 
 }  // namespace
 
-std::unique_ptr<CommandParser> declare_invert(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_invert(CLI::App& app, HelpFormatter& formatter,
                                               CommandLine& line) {
     return std::make_unique<InvertParser>(app, formatter, line);
 }

@@ -106,14 +106,14 @@ constexpr CommandEntry kCommands[] = {
 class Parser {
   public:
     explicit Parser(CommandLine& line) : line_(line) {
-        auto formatter = std::make_shared<Formatter>();
-        Formatter& shared = *formatter;
-        formatter->column_width(kColumn);
+        auto formatter = std::make_shared<HelpFormatter>();
+        HelpFormatter& shared = *formatter;
+        formatter->column_width(kHelpColumn);
         formatter->label("SUBCOMMAND", "COMMAND");
         formatter->label("Positionals", "Arguments");
         app_.formatter(formatter);
-        app_.description(wrap(kDescription, 79));
-        app_.footer(wrap(kFooter, 79));
+        app_.description(wrap_text(kDescription, 79));
+        app_.footer(wrap_text(kFooter, 79));
         app_.set_help_flag("-h,--help", "show this help and exit");
         app_.add_flag("--version", version_, "show the version and exit");
         app_.require_subcommand(0, 1);

@@ -7,7 +7,7 @@ namespace {
 
 class PicksParser : public CommandParser {
   public:
-    PicksParser(CLI::App& app, Formatter& formatter, CommandLine& line)
+    PicksParser(CLI::App& app, HelpFormatter& formatter, CommandLine& line)
         : CommandParser(add_command(
               app, "picks", "the picks of each file as CSV or JSON",
               "Writes one record per contour pick of each file to standard output, in the "
@@ -43,7 +43,7 @@ class PicksParser : public CommandParser {
 
 }  // namespace
 
-std::unique_ptr<CommandParser> declare_picks(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_picks(CLI::App& app, HelpFormatter& formatter,
                                              CommandLine& line) {
     return std::make_unique<PicksParser>(app, formatter, line);
 }

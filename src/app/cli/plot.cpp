@@ -7,7 +7,7 @@ namespace {
 
 class PlotParser : public CommandParser {
   public:
-    PlotParser(CLI::App& app, Formatter& formatter, CommandLine& line)
+    PlotParser(CLI::App& app, HelpFormatter& formatter, CommandLine& line)
         : CommandParser(add_command(
               app, "plot", "one sounding's profile and picks on log-log axes",
               "Draws the profile of one sounding and its contour picks on log-log axes into "
@@ -64,7 +64,7 @@ class PlotParser : public CommandParser {
 
 }  // namespace
 
-std::unique_ptr<CommandParser> declare_plot(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_plot(CLI::App& app, HelpFormatter& formatter,
                                             CommandLine& line) {
     return std::make_unique<PlotParser>(app, formatter, line);
 }

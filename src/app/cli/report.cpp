@@ -7,7 +7,7 @@ namespace {
 
 class ReportParser : public CommandParser {
   public:
-    ReportParser(CLI::App& app, Formatter& formatter, CommandLine& line)
+    ReportParser(CLI::App& app, HelpFormatter& formatter, CommandLine& line)
         : CommandParser(add_command(
               app, "report", "the contour report of each file, to standard output",
               "Writes each file's report to standard output, byte for byte what the printer "
@@ -31,7 +31,7 @@ class ReportParser : public CommandParser {
 
 }  // namespace
 
-std::unique_ptr<CommandParser> declare_report(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_report(CLI::App& app, HelpFormatter& formatter,
                                               CommandLine& line) {
     return std::make_unique<ReportParser>(app, formatter, line);
 }

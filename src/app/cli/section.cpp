@@ -9,7 +9,7 @@ namespace {
 
 class SectionParser : public CommandParser {
   public:
-    SectionParser(CLI::App& app, Formatter& formatter, CommandLine& line)
+    SectionParser(CLI::App& app, HelpFormatter& formatter, CommandLine& line)
         : CommandParser(add_command(
               app, "section", "the contoured section under a line of soundings",
               "Draws the contoured resistivity section under a line of soundings into OUT "
@@ -157,7 +157,7 @@ class SectionParser : public CommandParser {
 
 }  // namespace
 
-std::unique_ptr<CommandParser> declare_section(CLI::App& app, Formatter& formatter,
+std::unique_ptr<CommandParser> declare_section(CLI::App& app, HelpFormatter& formatter,
                                                CommandLine& line) {
     return std::make_unique<SectionParser>(app, formatter, line);
 }
