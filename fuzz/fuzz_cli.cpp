@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/cli/parser.hpp"
+#include "app/commands/usage_error.hpp"
 
 namespace {
 

@@ -7,19 +7,16 @@
 #include "app/commands/curve.hpp"
 #include "app/commands/invert.hpp"
 #include "app/commands/invert_line.hpp"
+#include "app/commands/picks.hpp"
 #include "app/commands/plot.hpp"
 #include "app/commands/section.hpp"
+#include "app/interactive/command.hpp"
 
 namespace vc {
 
-struct DriveMapping {
-    char letter;  // 'A' .. 'Z'
-    std::string directory;
-};
-
-enum class PicksFormat { Csv, Json };
-
-struct CommandLine {
+// The command line: the command, the interactive program's options (used
+// when there is none) and the options of each command.
+struct CommandLine : InteractiveOptions {
     enum class Command {
         Interactive,
         Report,
@@ -33,11 +30,6 @@ struct CommandLine {
         Version
     };
     Command command = Command::Interactive;
-
-    // The interactive program.
-    std::vector<DriveMapping> drives;  // in the order given; a later one for a letter wins
-    std::string printer = "lpt1.txt";
-    double printer_timeout = 30.0;  // seconds a printed byte may wait before error 24
 
     std::vector<std::string> files;  // report, picks, check
     PicksFormat picks_format = PicksFormat::Csv;
@@ -59,9 +51,5 @@ struct ParseResult {
 };
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
-
-// A usage error as the program prints it: the message, then a line pointing
-// to the --help of usage ("vescontour section").
-std::string usage_error_text(const std::string& usage, const std::string& error);
 
 }  // namespace vc

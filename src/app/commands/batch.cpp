@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "app/cli/parser.hpp"
+#include "app/commands/usage_error.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
 #include "host/file_table.hpp"
@@ -74,8 +74,7 @@ bool output_on_a_file(const char* command, const std::vector<std::string>& paths
     for (const std::string& p : paths) inputs.push_back({"the sounding", p});
     const std::string e = output_clash({{kStandardOutput, "-"}}, inputs, fileno(out));
     if (e.empty()) return false;
-    std::fputs(usage_error_text(std::string("vescontour ") + command, command + (": " + e)).c_str(),
-               err);
+    usage_error(err, command, e);
     return true;
 }
 

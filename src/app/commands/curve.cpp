@@ -7,11 +7,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/cli/parser.hpp"
 #include "app/commands/batch.hpp"
 #include "app/commands/inputs.hpp"
 #include "app/commands/stations.hpp"
 #include "app/commands/stdout_sink.hpp"
+#include "app/commands/usage_error.hpp"
 #include "core/error.hpp"
 #include "core/text.hpp"
 #include "forward/misfit.hpp"
@@ -143,8 +143,7 @@ int check_curve_output(const CurveOptions& options, const std::vector<Wanted>& w
         if (!w.data.empty() && w.data != options.data) inputs.push_back({"the field data", w.data});
     }
     if (std::string e = output_clash({{kStandardOutput, "-"}}, inputs, fileno(out)); !e.empty()) {
-        std::fputs(usage_error_text("vescontour curve", "curve: " + e).c_str(), err);
-        return 2;
+        return usage_error(err, "curve", e);
     }
     return 0;
 }

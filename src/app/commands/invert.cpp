@@ -7,8 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "app/cli/parser.hpp"
 #include "app/commands/inputs.hpp"
+#include "app/commands/usage_error.hpp"
 #include "core/cp437.hpp"
 #include "core/error.hpp"
 #include "core/layer_model.hpp"
@@ -26,11 +26,6 @@ namespace vc {
 namespace {
 
 constexpr double kAssumedError = 0.03;
-
-int usage_error(std::FILE* err, const std::string& error) {
-    std::fputs(usage_error_text("vescontour invert", "invert: " + error).c_str(), err);
-    return 2;
-}
 
 // What the program's own reader says of the model file's bytes: nothing
 // when it reads them as the model (a model of two layers has no profile,
@@ -143,7 +138,7 @@ int check_invert_outputs(const InvertOptions& options, std::FILE* err) {
     std::vector<NamedFile> outputs = {{"-o", options.output}};
     if (!options.ranges.empty()) outputs.push_back({"--ranges", options.ranges});
     if (std::string e = output_clash(outputs, {{"the field data", options.file}}); !e.empty()) {
-        return usage_error(err, e);
+        return usage_error(err, "invert", e);
     }
     // Before the work: an output that could never be written fails now.
     std::vector<std::string> output_paths;
@@ -274,10 +269,11 @@ void say_assumed(std::FILE* err, const std::string& shown, std::size_t assumed,
 int run_invert(const InvertOptions& options, std::FILE* err) {
     try {
         check_choices(options);
-        if (options.output.empty()) return usage_error(err, "-o wants a file name, not ''");
+        if (options.output.empty())
+            return usage_error(err, "invert", "-o wants a file name, not ''");
         invert_fixes(options);
     } catch (const InvertUsageError& e) {
-        return usage_error(err, e.what());
+        return usage_error(err, "invert", e.what());
     }
     if (const int status = check_invert_outputs(options, err)) return status;
 

@@ -15,9 +15,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/cli/parser.hpp"
 #include "app/commands/inputs.hpp"
 #include "app/commands/map_line.hpp"
+#include "app/commands/usage_error.hpp"
 #include "core/cp437.hpp"
 #include "core/layer_model.hpp"
 #include "core/text.hpp"
@@ -37,11 +37,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kAssumedError = 0.03;
-
-int usage_error(std::FILE* err, const std::string& error) {
-    std::fputs(usage_error_text("vescontour invert", "invert: " + error).c_str(), err);
-    return 2;
-}
 
 // stations done of all and the time left, on one line of a terminal,
 // redrawn at most ten times a second; nothing on a pipe or a file.
@@ -468,27 +463,29 @@ void each_going(std::vector<LineStation>& stations, int jobs, Progress& progress
 // every station holds in common.
 int check_line_options(const InvertOptions& options, const InvertLineOptions& line_options,
                        std::vector<LineFix>& common, std::FILE* err) {
-    if (!options.title.empty()) return usage_error(err, "--line titles each model by its station");
+    if (!options.title.empty())
+        return usage_error(err, "invert", "--line titles each model by its station");
     if (!options.ranges.empty()) {
-        return usage_error(err,
+        return usage_error(err, "invert",
                            "--line writes each station's ranges in the directory of -o; "
                            "--ranges names one file");
     }
     if (options.smooth && options.layers != 0)
-        return usage_error(err, "--smooth takes no --layers");
+        return usage_error(err, "invert", "--smooth takes no --layers");
     if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
-        return usage_error(err, "--layers wants 2 to 12, not " + std::to_string(options.layers));
+        return usage_error(err, "invert",
+                           "--layers wants 2 to 12, not " + std::to_string(options.layers));
     }
     if (options.smooth && line_options.lateral) {
-        return usage_error(err, "--lateral goes with a layered fit, not --smooth");
+        return usage_error(err, "invert", "--lateral goes with a layered fit, not --smooth");
     }
     if (options.smooth && !options.fixes.empty()) {
-        return usage_error(err, "--fix goes with a layered fit, not --smooth");
+        return usage_error(err, "invert", "--fix goes with a layered fit, not --smooth");
     }
     try {
         for (const std::string& f : options.fixes) common.push_back(parse_line_fix(f));
     } catch (const InversionError& e) {
-        return usage_error(err, e.what());
+        return usage_error(err, "invert", e.what());
     }
     return 0;
 }
@@ -501,7 +498,7 @@ int read_line_stations(const InvertLineOptions& line_options, LineFile& line,
     Placed placed;
     if (const int status =
             read_line_on_map(line_options.line, line_options.crs, "invert", line, placed, err))
-        return status == 2 ? usage_error(err, placed.error) : status;
+        return status == 2 ? usage_error(err, "invert", placed.error) : status;
     const fs::path line_dir = fs::path(line_options.line).parent_path();
     std::map<std::string, std::size_t> rows_of;  // name -> row
     for (std::size_t i = 0; i < line.entries.size(); ++i) {
@@ -510,9 +507,10 @@ int read_line_stations(const InvertLineOptions& line_options, LineFile& line,
         s.entry = line.entries[i];
         s.name = fs::path(s.entry.file).stem().string();
         if (const auto [at, fresh] = rows_of.emplace(ascii_upper(s.name), s.row); !fresh) {
-            return usage_error(err, shown_line + ": lines " + std::to_string(at->second) + " and " +
-                                        std::to_string(s.row) + " are both station " +
-                                        quoted_name(s.name) + ", whose files would be one");
+            return usage_error(err, "invert",
+                               shown_line + ": lines " + std::to_string(at->second) + " and " +
+                                   std::to_string(s.row) + " are both station " +
+                                   quoted_name(s.name) + ", whose files would be one");
         }
         if (!s.entry.data.empty()) s.data_path = (line_dir / s.entry.data).string();
         stations.push_back(std::move(s));
@@ -556,7 +554,7 @@ int check_line_outputs(const InvertOptions& options, const InvertLineOptions& li
     }
     for (const std::string& o : outputs) {
         if (const auto at = inputs.find(canonical_name(o)); at != inputs.end()) {
-            return usage_error(err, quoted_name(o) + " would overwrite " + at->second);
+            return usage_error(err, "invert", quoted_name(o) + " would overwrite " + at->second);
         }
     }
     if (const auto e = check_outputs(outputs)) {
@@ -643,15 +641,17 @@ bool holds_a_depth(const InvertOptions& options) {
 }
 
 int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
-    if (options.smooth) return usage_error(err, "--fix goes with a layered fit, not --smooth");
+    if (options.smooth)
+        return usage_error(err, "invert", "--fix goes with a layered fit, not --smooth");
     if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
-        return usage_error(err, "--layers wants 2 to 12, not " + std::to_string(options.layers));
+        return usage_error(err, "invert",
+                           "--layers wants 2 to 12, not " + std::to_string(options.layers));
     }
     LineStation s;
     try {
         for (const std::string& f : options.fixes) s.fixes.push_back(parse_line_fix(f));
     } catch (const InversionError& e) {
-        return usage_error(err, e.what());
+        return usage_error(err, "invert", e.what());
     }
     if (const int status = check_invert_outputs(options, err)) return status;
     const std::string shown = shown_name(options.file);

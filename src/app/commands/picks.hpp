@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/parser.hpp"
-
 namespace vc {
+
+enum class PicksFormat { Csv, Json };
 
 // CSV (RFC 4180, CR LF rows, UTF-8) with the header
 // file,title,unit,pick,depth,contour,last_depth, one row per pick and one row

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/cli/parser.hpp"
 #include "app/commands/batch.hpp"
 #include "app/commands/inputs.hpp"
 #include "app/commands/picture_output.hpp"
+#include "app/commands/usage_error.hpp"
 #include "core/text.hpp"
 #include "forward/misfit.hpp"
 #include "host/output_files.hpp"
@@ -17,11 +17,6 @@
 namespace vc {
 
 namespace {
-
-int usage_error(std::FILE* err, const std::string& error) {
-    std::fputs(usage_error_text("vescontour plot", "plot: " + error).c_str(), err);
-    return 2;
-}
 
 // How far a branch reaches beyond its first and last reading: one step of 20
 // a decade, but never down to MN/2.
@@ -147,13 +142,13 @@ int draw_and_write(const std::string& path, const Sounding& s, ImageFormat forma
 int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions& curve,
              const std::string& ranges_file) {
     const std::optional<ImageFormat> format = picture_format(options.output);
-    if (!format) return usage_error(err, picture_format_error(options.output));
+    if (!format) return usage_error(err, "plot", picture_format_error(options.output));
     PictureOutput picture("plot", "", err);
     picture.name_output("-o", options.output);
     std::vector<NamedFile> inputs = {{"the sounding", options.file}};
     if (!curve.data.empty()) inputs.push_back({"the field data", curve.data});
     if (!ranges_file.empty()) inputs.push_back({"the ranges", ranges_file});
-    if (std::string e = picture.clash(inputs); !e.empty()) return usage_error(err, e);
+    if (std::string e = picture.clash(inputs); !e.empty()) return usage_error(err, "plot", e);
     if (!picture.check()) return 1;
     FieldData data;
     if (!curve.data.empty()) {

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/cli/parser.hpp"
 #include "app/commands/batch.hpp"
 #include "app/commands/inputs.hpp"
 #include "app/commands/map_line.hpp"
 #include "app/commands/picture_output.hpp"
 #include "app/commands/pseudo_section.hpp"
 #include "app/commands/stations.hpp"
+#include "app/commands/usage_error.hpp"
 #include "core/cp437.hpp"
 #include "core/number_text.hpp"
 #include "core/text.hpp"
@@ -54,11 +54,6 @@ std::string unit_key(const std::string& unit) {
     return ascii_upper(unit.substr(first, unit.find_last_not_of(' ') - first + 1));
 }
 
-int usage_error(std::FILE* err, const std::string& error) {
-    std::fputs(usage_error_text("vescontour section", "section: " + error).c_str(), err);
-    return 2;
-}
-
 // Where the soundings of the section come from and where they stand.
 struct Line {
     std::vector<Wanted> wanted;
@@ -74,7 +69,7 @@ int line_stations(const SectionOptions& options, const PictureOutput& pictures,
     Placed placed;
     if (const int status =
             read_line_on_map(options.line, options.crs, "section", line, placed, err))
-        return status == 2 ? usage_error(err, placed.error) : status;
+        return status == 2 ? usage_error(err, "section", placed.error) : status;
     out.trace = std::move(placed.trace);
     out.measured = !line.positions;
     const fs::path dir = fs::path(options.line).parent_path();
@@ -89,7 +84,7 @@ int line_stations(const SectionOptions& options, const PictureOutput& pictures,
         if (!w.ranges.empty()) inputs.push_back({"the ranges", w.ranges});
     }
     // Every file of the line is known now, before any is read.
-    if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, e);
+    if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, "section", e);
     return 0;
 }
 
@@ -334,14 +329,16 @@ int write_section(const SectionOptions& options, ImageFormat format, PictureOutp
 
 int run_section(const SectionOptions& options, std::FILE* err) {
     if (options.line.empty() == options.files.empty()) {
-        return usage_error(err, options.line.empty()
-                                    ? "give the soundings, or --line LINE.csv"
-                                    : "give the soundings or --line LINE.csv, not both");
+        return usage_error(err, "section",
+                           options.line.empty()
+                               ? "give the soundings, or --line LINE.csv"
+                               : "give the soundings or --line LINE.csv, not both");
     }
     const std::optional<ImageFormat> format = picture_format(options.output);
-    if (!format) return usage_error(err, picture_format_error(options.output));
+    if (!format) return usage_error(err, "section", picture_format_error(options.output));
     if (options.apparent && options.linear_depth) {
-        return usage_error(err, "--apparent draws AB/2 on a log axis, not --depth-axis linear");
+        return usage_error(err, "section",
+                           "--apparent draws AB/2 on a log axis, not --depth-axis linear");
     }
     PictureOutput pictures("section", "; nothing written", err);
     pictures.name_output("-o", options.output);
@@ -351,12 +348,13 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     if (!options.contours.empty()) pictures.name_output("--contours", options.contours);
     if (!options.grid.empty()) pictures.name_output("--grid", options.grid);
     if (!options.crs.empty() && options.line.empty()) {
-        return usage_error(err, "--crs names the CRS of a line file's x,y; give --line LINE.csv");
+        return usage_error(err, "section",
+                           "--crs names the CRS of a line file's x,y; give --line LINE.csv");
     }
     std::vector<NamedFile> inputs;
     for (const std::string& f : options.files) inputs.push_back({"the sounding", f});
     if (!options.line.empty()) inputs.push_back({"--line", options.line});
-    if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, e);
+    if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, "section", e);
 
     Line line;
     if (!options.line.empty()) {
@@ -368,10 +366,11 @@ int run_section(const SectionOptions& options, std::FILE* err) {
         }
     }
     if (line.trace.empty() && (!options.geojson.empty() || !options.map.empty())) {
-        return usage_error(err, std::string(options.geojson.empty() ? "--map" : "--geojson") +
-                                    " needs map coordinates, x,y with --crs or lon,lat, in "
-                                    "--line LINE.csv; --contours writes the contour lines in "
-                                    "the section's own positions and elevations");
+        return usage_error(err, "section",
+                           std::string(options.geojson.empty() ? "--map" : "--geojson") +
+                               " needs map coordinates, x,y with --crs or lon,lat, in "
+                               "--line LINE.csv; --contours writes the contour lines in "
+                               "the section's own positions and elevations");
     }
     // Before the work: an output that could never be written fails now.
     if (!pictures.check()) return 1;

@@ -39,20 +39,20 @@ void say_what_ended(const ProgramEnd& end, const std::string& printer_name) {
 
 }  // namespace
 
-int run_interactive(const CommandLine& line) {
+int run_interactive(const InteractiveOptions& options) {
     Drives drives;
-    for (const DriveMapping& m : line.drives) drives.map(m.letter, m.directory);
+    for (const DriveMapping& m : options.drives) drives.map(m.letter, m.directory);
     FileTable files(drives);
-    const std::string printer_name = shown_name(line.printer);
+    const std::string printer_name = shown_name(options.printer);
     // A destination that cannot print is refused before the first screen.
-    const std::string refused = check_printer_destination(line.printer, line.printer_timeout);
+    const std::string refused = check_printer_destination(options.printer, options.printer_timeout);
     if (!refused.empty()) {
         std::fprintf(stderr, "vescontour: printer %s: %s\n", printer_name.c_str(),
                      shown_text(refused).c_str());
         return 2;
     }
     std::unique_ptr<HostPrinterPort> printer =
-        make_printer_port(line.printer, line.printer_timeout);
+        make_printer_port(options.printer, options.printer_timeout);
     Screen screen;
     ProgramEnd end{};
     try {
