@@ -155,6 +155,11 @@ std::string model_unit(const std::string& given, const std::string& data_unit) {
     return !given.empty() ? given : !data_unit.empty() ? data_unit : "M";
 }
 
+std::optional<std::string> layer_count_error(int layers) {
+    if (layers == 0 || (layers >= 2 && layers <= 12)) return std::nullopt;
+    return "--layers wants 2 to 12, not " + std::to_string(layers);
+}
+
 namespace {
 
 // The options that go together, before -o and the fixes are looked at.
@@ -163,9 +168,7 @@ void check_choices(const InvertOptions& options) {
     if (options.smooth && options.layers != 0) {
         throw InvertUsageError("--smooth takes no --layers");
     }
-    if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
-        throw InvertUsageError("--layers wants 2 to 12, not " + std::to_string(options.layers));
-    }
+    if (const auto e = layer_count_error(options.layers)) throw InvertUsageError(*e);
     if (options.smooth && (!options.fixes.empty() || ranges)) {
         throw InvertUsageError("--fix and --ranges go with a layered fit, not --smooth");
     }

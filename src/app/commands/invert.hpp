@@ -68,6 +68,10 @@ InvertResult invert_sounding(const FieldData& field, const InvertOptions& option
 // commas (2,279).
 std::string shown_value(double v);
 
+// What is wrong with a --layers given, if anything (0: not given, the count
+// chosen by the data).
+std::optional<std::string> layer_count_error(int layers);
+
 // The outputs of one inversion checked before the work: none on the field
 // data (a usage error, 2), each one's directory writable (else 1, named on
 // err). 0 when they pass.

@@ -472,10 +472,7 @@ int check_line_options(const InvertOptions& options, const InvertLineOptions& li
     }
     if (options.smooth && options.layers != 0)
         return usage_error(err, "invert", "--smooth takes no --layers");
-    if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
-        return usage_error(err, "invert",
-                           "--layers wants 2 to 12, not " + std::to_string(options.layers));
-    }
+    if (const auto e = layer_count_error(options.layers)) return usage_error(err, "invert", *e);
     if (options.smooth && line_options.lateral) {
         return usage_error(err, "invert", "--lateral goes with a layered fit, not --smooth");
     }
@@ -643,10 +640,7 @@ bool holds_a_depth(const InvertOptions& options) {
 int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
     if (options.smooth)
         return usage_error(err, "invert", "--fix goes with a layered fit, not --smooth");
-    if (options.layers != 0 && (options.layers < 2 || options.layers > 12)) {
-        return usage_error(err, "invert",
-                           "--layers wants 2 to 12, not " + std::to_string(options.layers));
-    }
+    if (const auto e = layer_count_error(options.layers)) return usage_error(err, "invert", *e);
     LineStation s;
     try {
         for (const std::string& f : options.fixes) s.fixes.push_back(parse_line_fix(f));

@@ -328,12 +328,6 @@ int write_section(const SectionOptions& options, ImageFormat format, PictureOutp
 }  // namespace
 
 int run_section(const SectionOptions& options, std::FILE* err) {
-    if (options.line.empty() == options.files.empty()) {
-        return usage_error(err, "section",
-                           options.line.empty()
-                               ? "give the soundings, or --line LINE.csv"
-                               : "give the soundings or --line LINE.csv, not both");
-    }
     const std::optional<ImageFormat> format = picture_format(options.output);
     if (!format) return usage_error(err, "section", picture_format_error(options.output));
     if (options.apparent && options.linear_depth) {

@@ -29,8 +29,9 @@ struct SectionOptions {
     std::optional<std::pair<double, double>> colour_range;  // --colour-range, ohm-m
 };
 
-// Returns the exit status: 0 all stations drawn, 1 a station was left out or
-// nothing could be drawn or written, 2 a usage error.
+// The soundings come from files or from line, never both (the command line
+// holds to it). Returns the exit status: 0 all stations drawn, 1 a station
+// was left out or nothing could be drawn or written, 2 a usage error.
 int run_section(const SectionOptions& options, std::FILE* err);
 
 }  // namespace vc

@@ -707,18 +707,11 @@ TEST_F(Section, UsageErrorsWriteNothing) {
     const std::set<std::string> before = listing();
     EXPECT_EQ(run_section(files({a, b}, out("s.bmp")), err_), 2);
     EXPECT_EQ(run_section(files({a, b}, out("s")), err_), 2);
-    SectionOptions both = files({a, b}, out("s.svg"));
-    both.line = csv;
-    EXPECT_EQ(run_section(both, err_), 2);
-    EXPECT_EQ(run_section(files({}, out("s.svg")), err_), 2);
     const std::string section = "\nTry 'vescontour section --help' for more information.\n";
     EXPECT_EQ(err(), "vescontour: section: the output '" + out("s.bmp") +
                          "' must end in .svg, .png or .pdf" + section +
                          "vescontour: section: the output '" + out("s") +
-                         "' must end in .svg, .png or .pdf" + section +
-                         "vescontour: section: give the soundings or --line LINE.csv, not both" +
-                         section + "vescontour: section: give the soundings, or --line LINE.csv" +
-                         section);
+                         "' must end in .svg, .png or .pdf" + section);
     EXPECT_EQ(listing(), before);
 }
 
