@@ -506,8 +506,9 @@ bool leans_on_box(const Region& region, const VectorXd& grad, const VectorXd& x)
     return false;
 }
 
-// Gains below this (in the log of the objective) end a search.
-constexpr double kGainTolerance = 1e-7;
+// Gains below these (in the log of the objective) end a search: of a
+// layer's quantity, of a pick's depth.
+constexpr double kGainTolerance = 1e-5, kPickTolerance = 1e-4;
 
 // Most squares (Jackson 1976): the extreme of sign * g over the region X2 <=
 // limit inside the search box (and the objective's bounds), from a model x
@@ -517,9 +518,10 @@ constexpr double kGainTolerance = 1e-7;
 // shrinks. The Jacobian is carried along by Broyden's update after each step
 // and made afresh after a step that failed on an updated one, or every 8.
 // The search ends where the linearised problem, or three steps in a row, gain
-// less than kGainTolerance.
+// less than tolerance.
 Extreme most_squares(const Region& region, const Objective& g, double sign, VectorXd x, MatrixXd j,
-                     int most = 40, double trust = 1.0) {
+                     double tolerance = kGainTolerance, int most = 40) {
+    double trust = 1.0;
     const Residuals& res = region.res;
     const Layout& layout = region.layout;
     VectorXd r = res.of(layout, x);
@@ -534,7 +536,7 @@ Extreme most_squares(const Region& region, const Objective& g, double sign, Vect
         const LinearStep s = linearised_step(region, j, r, grad, x, g.bounds);
         const double longest = s.d.cwiseAbs().maxCoeff();
         // The linearised problem gains no more: the extreme.
-        if (longest == 0.0 || grad.dot(s.d) < kGainTolerance) break;
+        if (longest == 0.0 || grad.dot(s.d) < tolerance) break;
         VectorXd trial = step_within(
             region, x, longest > trust ? VectorXd(s.d * (trust / longest)) : s.d, g.bounds);
         VectorXd rt = res.of(layout, trial);
@@ -567,7 +569,7 @@ Extreme most_squares(const Region& region, const Objective& g, double sign, Vect
         r = rt;
         value = *v;
         if (sign * (value - best.value) > 0) best = {x, value, false, j};
-        slow = gain < kGainTolerance ? slow + 1 : 0;
+        slow = gain < tolerance ? slow + 1 : 0;
         if (slow >= 3) break;
         trust = std::min(1.0, trust * 2);
     }
@@ -1383,8 +1385,8 @@ Extreme pick_extreme(const PickTarget& t, double sign, const Found& from) {
     while (s >= 0 && !visited[s]) {
         visited[s] = true;
         const LogProfile p = t.profile(x);
-        const Extreme e =
-            most_squares(t.pr.region, segment_objective(t, s, p.r[s + 1] > p.r[s]), sign, x, j);
+        const Extreme e = most_squares(t.pr.region, segment_objective(t, s, p.r[s + 1] > p.r[s]),
+                                       sign, x, j, kPickTolerance);
         const std::optional<double> v = t.depth(e.x);
         const double value = v ? *v : e.value;
         if (sign * (value - out.value) > 0) out = {e.x, value, e.open, e.jacobian};
