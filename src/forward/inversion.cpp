@@ -345,111 +345,210 @@ Fit fit_of(const SoundingData& data, const Layout& layout, const Minimum& m) {
     return f;
 }
 
+// A linear bound a . x <= b on the free parameters, beside the search box.
+struct LinearBound {
+    VectorXd a;
+    double b = 0.0;
+};
+
 // An objective of the most-squares search over the free parameters: its
 // value at x (none where it is not defined, a pick the model does not have)
-// and its gradient there.
+// and its gradient there; its bounds confine the search further (to the
+// models in which a pick stays on one segment of the profile).
 struct Objective {
     std::function<std::optional<double>(const VectorXd&)> value;
     std::function<VectorXd(const VectorXd&)> gradient;
+    std::vector<LinearBound> bounds;
 };
 
 struct Extreme {
     VectorXd x;
     double value = 0.0;
     bool open = false;  // the search box, not the data, ended it
+    MatrixXd jacobian;  // at x, as the search last had it
 };
 
+// The region X2 <= limit inside the search box [lo, hi].
+struct Region {
+    const Residuals& res;
+    const Layout& layout;
+    VectorXd lo, hi;
+    double limit = 0.0;
+
+    Region(const Residuals& r, const Layout& l, double x2_limit)
+        : res(r), layout(l), limit(x2_limit) {
+        const int p = layout.free_count();
+        lo.resize(p);
+        hi.resize(p);
+        for (int k = 0; k < p; ++k) lo[k] = layout.lower(k), hi[k] = layout.upper(k);
+    }
+    bool inside(const VectorXd& x) const {
+        for (Eigen::Index k = 0; k < x.size(); ++k) {
+            if (x[k] < lo[k] || x[k] > hi[k]) return false;
+        }
+        return res.of(layout, x).squaredNorm() <= limit;
+    }
+};
+
+// An orthonormal basis of the vectors orthogonal to every row given (p
+// columns when there are none).
+MatrixXd null_space(const std::vector<VectorXd>& rows, int p) {
+    if (rows.empty()) return MatrixXd::Identity(p, p);
+    MatrixXd a(p, static_cast<Eigen::Index>(rows.size()));
+    for (std::size_t k = 0; k < rows.size(); ++k) a.col(static_cast<Eigen::Index>(k)) = rows[k];
+    const Eigen::ColPivHouseholderQR<MatrixXd> qr(a);
+    const MatrixXd q = qr.householderQ() * MatrixXd::Identity(p, p);
+    return q.rightCols(p - qr.rank());
+}
+
+// The linearised problem at x: the largest grad . d over the ellipsoid
+// |r + J d|^2 <= limit, with the constraints held that x lies on and the
+// step would cross (the box's faces, the objective's bounds: an active set),
+// the step taken in the null space z of their rows.
+struct LinearStep {
+    VectorXd d;
+    MatrixXd z;
+    Eigen::LDLT<MatrixXd> normal;  // of (J z)^T (J z)
+    VectorXd u;                    // normal^-1 z^T grad
+    double q = 0.0;                // grad^T z u
+};
+
+LinearStep linearised_step(const Region& region, const MatrixXd& j, const VectorXd& r,
+                           const VectorXd& grad, const VectorXd& x,
+                           const std::vector<LinearBound>& bounds) {
+    const int p = static_cast<int>(x.size());
+    std::vector<bool> held_box(p, false), held_bound(bounds.size(), false);
+    LinearStep s;
+    for (std::size_t pass = 0; pass <= p + bounds.size(); ++pass) {
+        std::vector<VectorXd> rows;
+        for (int k = 0; k < p; ++k) {
+            if (held_box[k]) rows.push_back(VectorXd::Unit(p, k));
+        }
+        for (std::size_t b = 0; b < bounds.size(); ++b) {
+            if (held_bound[b]) rows.push_back(bounds[b].a);
+        }
+        s.z = null_space(rows, p);
+        s.d = VectorXd::Zero(p);
+        s.q = 0.0;
+        if (s.z.cols() == 0) break;
+        const MatrixXd jz = j * s.z;
+        MatrixXd a = jz.transpose() * jz;
+        a.diagonal().array() += 1e-10 * a.diagonal().maxCoeff() + 1e-14;
+        s.normal.compute(a);
+        const VectorXd d0 = -s.normal.solve(jz.transpose() * r);
+        const double m0 = (r + jz * d0).squaredNorm();
+        const VectorXd gz = s.z.transpose() * grad;
+        s.u = s.normal.solve(gz);
+        s.q = gz.dot(s.u);
+        const double t = s.q > 0 ? std::sqrt(std::max(region.limit - m0, 0.0) / s.q) : 0.0;
+        s.d = s.z * (d0 + t * s.u);
+        bool changed = false;
+        for (int k = 0; k < p; ++k) {
+            if (held_box[k]) continue;
+            if ((x[k] <= region.lo[k] + 1e-9 && s.d[k] < 0) ||
+                (x[k] >= region.hi[k] - 1e-9 && s.d[k] > 0)) {
+                held_box[k] = changed = true;
+            }
+        }
+        for (std::size_t b = 0; b < bounds.size(); ++b) {
+            if (held_bound[b]) continue;
+            if (bounds[b].a.dot(x) >= bounds[b].b - 1e-9 && bounds[b].a.dot(s.d) > 0) {
+                held_bound[b] = changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+    return s;
+}
+
+// x + d inside the box, cut short where it would cross one of the bounds.
+VectorXd step_within(const Region& region, const VectorXd& x, const VectorXd& d,
+                     const std::vector<LinearBound>& bounds) {
+    double part = 1.0;
+    for (const LinearBound& b : bounds) {
+        const double along = b.a.dot(d);
+        if (along > 0 && b.a.dot(x + d) > b.b)
+            part = std::min(part, std::max(0.0, (b.b - b.a.dot(x)) / along));
+    }
+    return (x + part * d).cwiseMax(region.lo).cwiseMin(region.hi);
+}
+
+// A trial that left the region brought back, along the direction that
+// lowers X2 fastest while keeping grad . d (so that a linear objective keeps
+// its gain): as far as the linear model says reaches the limit, a little
+// further, else the whole way to that direction's least X2.
+struct Restored {
+    VectorXd x, r;
+};
+std::optional<Restored> restore(const Region& region, const LinearStep& s, const MatrixXd& j,
+                                const VectorXd& trial, const VectorXd& rt) {
+    if (s.z.cols() == 0 || !(s.q > 0)) return std::nullopt;
+    const VectorXd h = (j * s.z).transpose() * rt;
+    const VectorXd e = -s.z * (s.normal.solve(h) - s.u * (s.u.dot(h) / s.q));
+    const std::vector<double> taus = {1.0};
+    for (const double tau : taus) {
+        const VectorXd back = (trial + tau * e).cwiseMax(region.lo).cwiseMin(region.hi);
+        VectorXd rb = region.res.of(region.layout, back);
+        if (rb.squaredNorm() <= region.limit) return Restored{back, std::move(rb)};
+    }
+    return std::nullopt;
+}
+
+// Open: the box holds a parameter on which the objective itself leans
+// outward (its gradient there at least 0.05), not only one that the
+// region's shape leads to.
+bool leans_on_box(const Region& region, const VectorXd& grad, const VectorXd& x) {
+    for (Eigen::Index k = 0; k < x.size(); ++k) {
+        if ((x[k] <= region.lo[k] + 1e-6 && grad[k] <= -0.05) ||
+            (x[k] >= region.hi[k] - 1e-6 && grad[k] >= 0.05)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Gains below these (in the log of the objective) end a search: of a
+// layer's quantity, of a pick's depth.
+constexpr double kGainTolerance = 1e-5, kPickTolerance = 1e-4;
+
 // Most squares (Jackson 1976): the extreme of sign * g over the region X2 <=
-// limit inside the search box, from a model x of the region. Each step
-// solves the linearised problem, the largest sign * grad . d over the
-// ellipsoid |r + J d|^2 <= limit, with the parameters held that the box
-// stops (an active set), within a trust length in the log parameters; a
-// step that leaves the region is brought back by a second-order correction
-// along the level of g (keeping grad . d), else the trust length shrinks.
-// The search ends where the linearised problem gains less than 1e-7, or
-// after three steps in a row that did. The extreme is open when it lies on
-// the box with a parameter on which the objective leans outward (its
-// gradient there at least 0.05).
-Extreme most_squares(const Residuals& res, const Layout& layout, double limit, const Objective& g,
-                     double sign, VectorXd x, int most = 40, double trust = 1.0,
-                     const MatrixXd* jacobian_at_x = nullptr) {
-    const int p = layout.free_count();
-    VectorXd lo(p), hi(p);
-    for (int k = 0; k < p; ++k) lo[k] = layout.lower(k), hi[k] = layout.upper(k);
+// limit inside the search box (and the objective's bounds), from a model x
+// of the region whose Jacobian is j. Each step solves the linearised problem
+// (linearised_step) within a trust length in the log parameters; a step
+// that leaves the region is brought back (restore), else the trust length
+// shrinks. The Jacobian is carried along by Broyden's update after each step
+// and made afresh after a step that failed on an updated one, or every 8.
+// The search ends where the linearised problem, or three steps in a row, gain
+// less than tolerance.
+Extreme most_squares(const Region& region, const Objective& g, double sign, VectorXd x, MatrixXd j,
+                     double tolerance = kGainTolerance, int most = 40) {
+    double trust = 1.0;
+    const Residuals& res = region.res;
+    const Layout& layout = region.layout;
     VectorXd r = res.of(layout, x);
-    std::optional<double> start = g.value(x);
-    Extreme best{x, start ? *start : 0.0, false};
+    if (j.size() == 0) j = res.jacobian(layout, x, &r);
+    const std::optional<double> start = g.value(x);
+    Extreme best{x, start ? *start : 0.0, false, j};
     if (!start) return best;
     double value = *start;
-    // The Jacobian is carried along by Broyden's update after each step and
-    // made afresh after a step that failed on an updated one, or every 8.
-    MatrixXd j = jacobian_at_x ? *jacobian_at_x : res.jacobian(layout, x, &r);
-    int updates = 0;
-    int slow = 0;
+    int updates = 0, slow = 0;
     for (int it = 0; it < most && trust > 1e-7; ++it) {
         const VectorXd grad = sign * g.gradient(x);
-        // The subproblem on the parameters the box does not hold.
-        std::vector<bool> held(p, false);
-        VectorXd d = VectorXd::Zero(p), u_full = VectorXd::Zero(p);
-        MatrixXd a_inv_f;  // the inverse on the free set, for the correction
-        std::vector<int> f;
-        double q = 0.0;
-        for (int pass = 0; pass <= p; ++pass) {
-            f.clear();
-            for (int k = 0; k < p; ++k) {
-                if (!held[k]) f.push_back(k);
-            }
-            d.setZero();
-            u_full.setZero();
-            if (f.empty()) break;
-            const int m = static_cast<int>(f.size());
-            MatrixXd jf(j.rows(), m);
-            VectorXd gf(m);
-            for (int c = 0; c < m; ++c) jf.col(c) = j.col(f[c]), gf[c] = grad[f[c]];
-            MatrixXd a = jf.transpose() * jf;
-            const double floor = 1e-10 * a.diagonal().maxCoeff() + 1e-14;
-            a.diagonal().array() += floor;
-            const Eigen::LDLT<MatrixXd> ldlt(a);
-            const VectorXd d0 = -ldlt.solve(jf.transpose() * r);
-            const double m0 = (r + jf * d0).squaredNorm();
-            const VectorXd u = ldlt.solve(gf);
-            q = gf.dot(u);
-            const double t = q > 0 ? std::sqrt(std::max(limit - m0, 0.0) / q) : 0.0;
-            const VectorXd df = d0 + t * u;
-            for (int c = 0; c < m; ++c) d[f[c]] = df[c], u_full[f[c]] = u[c];
-            a_inv_f = ldlt.solve(MatrixXd::Identity(m, m));
-            bool changed = false;
-            for (int k = 0; k < p; ++k) {
-                if (held[k]) continue;
-                if ((x[k] <= lo[k] + 1e-9 && d[k] < 0) || (x[k] >= hi[k] - 1e-9 && d[k] > 0)) {
-                    held[k] = true;
-                    changed = true;
-                }
-            }
-            if (!changed) break;
-        }
-        const double longest = d.cwiseAbs().maxCoeff();
+        const LinearStep s = linearised_step(region, j, r, grad, x, g.bounds);
+        const double longest = s.d.cwiseAbs().maxCoeff();
         // The linearised problem gains no more: the extreme.
-        if (longest == 0.0 || grad.dot(d) < 1e-7) break;
-        if (longest > trust) d *= trust / longest;
-        VectorXd trial = (x + d).cwiseMax(lo).cwiseMin(hi);
+        if (longest == 0.0 || grad.dot(s.d) < tolerance) break;
+        VectorXd trial = step_within(
+            region, x, longest > trust ? VectorXd(s.d * (trust / longest)) : s.d, g.bounds);
         VectorXd rt = res.of(layout, trial);
-        if (!(rt.squaredNorm() <= limit) && !f.empty() && q > 0) {
-            // Back into the region along the level of g.
-            const int m = static_cast<int>(f.size());
-            MatrixXd jf(j.rows(), m);
-            VectorXd uf(m);
-            for (int c = 0; c < m; ++c) jf.col(c) = j.col(f[c]), uf[c] = u_full[f[c]];
-            const VectorXd h = jf.transpose() * rt;
-            const VectorXd e = -(a_inv_f * h - uf * (uf.dot(h) / q));
-            VectorXd back = trial;
-            for (int c = 0; c < m; ++c) back[f[c]] += e[c];
-            back = back.cwiseMax(lo).cwiseMin(hi);
-            const VectorXd rb = res.of(layout, back);
-            if (rb.squaredNorm() <= limit) trial = back, rt = rb;
+        if (!(rt.squaredNorm() <= region.limit)) {
+            if (std::optional<Restored> back = restore(region, s, j, trial, rt)) {
+                trial = std::move(back->x);
+                rt = std::move(back->r);
+            }
         }
         const std::optional<double> v = g.value(trial);
-        if (!(rt.squaredNorm() <= limit) || !v) {
+        if (!(rt.squaredNorm() <= region.limit) || !v) {
             if (updates > 0) {
                 j = res.jacobian(layout, x, &r);
                 updates = 0;
@@ -470,21 +569,14 @@ Extreme most_squares(const Residuals& res, const Layout& layout, double limit, c
         x = trial;
         r = rt;
         value = *v;
-        if (sign * (value - best.value) > 0) best = {x, value, false};
-        slow = gain < 1e-7 ? slow + 1 : 0;
+        if (sign * (value - best.value) > 0) best = {x, value, false, j};
+        slow = gain < tolerance ? slow + 1 : 0;
         if (slow >= 3) break;
         trust = std::min(1.0, trust * 2);
     }
-    // Open: the box holds a parameter on which the objective itself leans
-    // (not only one that the region's shape leads to).
-    const VectorXd grad = sign * g.gradient(best.x);
-    for (int k = 0; k < p; ++k) {
-        best.open = best.open || (best.x[k] <= lo[k] + 1e-6 && grad[k] <= -0.05) ||
-                    (best.x[k] >= hi[k] - 1e-6 && grad[k] >= 0.05);
-    }
+    best.open = leans_on_box(region, sign * g.gradient(best.x), best.x);
     return best;
 }
-
 }  // namespace
 
 // The single-precision value the model file gives v (written with 9
@@ -951,6 +1043,499 @@ double chi_square_quantile(double p, int dof) {
     return (lo + hi) / 2;
 }
 
+namespace {
+
+// The problem the ranges sum up: the region, and the best model x0 of the
+// free parameters with its residuals and Jacobian.
+struct RangeProblem {
+    const Layout& layout;
+    Region region;
+    VectorXd x0;
+    MatrixXd j0;
+    double width = 0.0;  // chi2_limit - chi2_best
+
+    // A linear form c over the full vector: its part on the free
+    // parameters, and its value at x.
+    VectorXd free_part(const VectorXd& c) const {
+        VectorXd f(layout.free_count());
+        for (int j = 0; j < layout.free_count(); ++j) f[j] = c[layout.index(j)];
+        return f;
+    }
+    double full_value(const VectorXd& c, const VectorXd& x) const {
+        const std::vector<double> t = layout.full(x);
+        double v = 0.0;
+        for (Eigen::Index k = 0; k < c.size(); ++k) v += c[k] * t[k];
+        return v;
+    }
+};
+
+// A model of the region found by a search, with the Jacobian the search had
+// there.
+struct Found {
+    VectorXd x;
+    MatrixXd j;
+};
+
+struct End {
+    double value = 0.0;
+    bool open = false;
+};
+using Ends = std::array<End, 2>;  // the least, the greatest
+
+// The quantities of the layers as linear forms in the full log vector:
+// ln rho, ln h, ln (h / rho), ln (h rho).
+struct Quantity {
+    VectorXd c;  // over the full vector
+    int layer = 0, kind = 0;
+};
+
+std::vector<Quantity> layer_quantities(int n) {
+    std::vector<Quantity> quantities;
+    for (int k = 0; k < n; ++k) {
+        for (int kind = 0; kind < (k + 1 < n ? 4 : 1); ++kind) {
+            Quantity qt{VectorXd::Zero(2 * n - 1), k, kind};
+            if (kind != 1) qt.c[k] = kind == 2 ? -1 : 1;
+            if (kind != 0) qt.c[n + k] = 1;
+            quantities.push_back(qt);
+        }
+    }
+    return quantities;
+}
+
+// The extremes of each quantity, low then high, from the best model (all on
+// its Jacobian); then again from a model found for another quantity that
+// lies beyond the extreme found from the best, which lies on another branch
+// of the region. Only models found by the searches are starts, so that the
+// ends do not depend on where a sampler went. Every model found joins found.
+std::vector<Ends> quantity_extremes(const RangeProblem& pr, const std::vector<Quantity>& quantities,
+                                    std::vector<Found>& found) {
+    std::vector<Ends> ends(quantities.size());
+    for (std::size_t i = 0; i < quantities.size(); ++i) {
+        for (End& e : ends[i]) e.value = pr.full_value(quantities[i].c, pr.x0);
+    }
+    if (pr.layout.free_count() == 0) return ends;
+    auto search = [&](std::size_t i, int side, const Found& from) {
+        const VectorXd c = pr.free_part(quantities[i].c);
+        const Objective g{[&, i](const VectorXd& x) -> std::optional<double> {
+                              return pr.full_value(quantities[i].c, x);
+                          },
+                          [c](const VectorXd&) { return c; },
+                          {}};
+        const Extreme e = most_squares(pr.region, g, side ? 1.0 : -1.0, from.x, from.j);
+        found.push_back({e.x, e.jacobian});
+        return End{e.value, e.open};
+    };
+    auto moves = [&](std::size_t i) {
+        return pr.free_part(quantities[i].c).cwiseAbs().maxCoeff() > 0.0;
+    };
+    const Found best{pr.x0, pr.j0};
+    for (std::size_t i = 0; i < quantities.size(); ++i) {
+        if (!moves(i)) continue;
+        for (int side = 0; side < 2; ++side) ends[i][side] = search(i, side, best);
+    }
+    // An extreme of one quantity beyond the extreme found from the best for
+    // another lies on another branch of the region: the search again from it.
+    const std::vector<Found> first = found;
+    for (std::size_t i = 0; i < quantities.size(); ++i) {
+        if (!moves(i)) continue;
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side ? 1.0 : -1.0;
+            const Found* beyond = nullptr;
+            double most = ends[i][side].value;
+            for (const Found& f : first) {
+                const double v = pr.full_value(quantities[i].c, f.x);
+                if (sign * (v - most) > 1e-6) most = v, beyond = &f;
+            }
+            if (!beyond) continue;
+            const End e = search(i, side, {beyond->x, MatrixXd()});
+            if (sign * (e.value - ends[i][side].value) > 0) ends[i][side] = e;
+        }
+    }
+    return ends;
+}
+
+// The shape of the states visited: the principal axes of their spread,
+// each as long as its standard deviation.
+MatrixXd spread_shape(const std::vector<VectorXd>& visited, int p) {
+    MatrixXd states(p, static_cast<Eigen::Index>(visited.size()));
+    for (std::size_t v = 0; v < visited.size(); ++v) {
+        states.col(static_cast<Eigen::Index>(v)) = visited[v];
+    }
+    const MatrixXd centred = states.colwise() - states.rowwise().mean();
+    Eigen::SelfAdjointEigenSolver<MatrixXd> spread(centred * centred.transpose() /
+                                                   static_cast<double>(visited.size()));
+    const double least = std::max(spread.eigenvalues().maxCoeff() * 1e-8, 1e-12);
+    return spread.eigenvectors() * spread.eigenvalues().cwiseMax(least).cwiseSqrt().asDiagonal();
+}
+
+// The sampler: chains of line moves in the log parameters, each uniform on
+// its chord through the region (slice sampling: stepping out, then
+// shrinking toward the current point), from the best and from the
+// extremes, with the seed given, so that runs repeat. The moves take the
+// shape of the region at the best (whitened by J^T J), then of the states
+// visited so far, after 50, 100, 200, ... steps: a thin layer's valley is
+// long and bent. Its models give the shares of the picks and the envelope
+// between the extremes.
+std::vector<VectorXd> sample_region(const RangeProblem& pr, const std::vector<Found>& starts,
+                                    const RangeOptions& options) {
+    const int p = pr.layout.free_count();
+    std::vector<VectorXd> samples;
+    if (p == 0) return samples;
+    Eigen::SelfAdjointEigenSolver<MatrixXd> eig(pr.j0.transpose() * pr.j0);
+    const double floor = std::max(eig.eigenvalues().maxCoeff() * 1e-12, 1e-6);
+    MatrixXd shape = eig.eigenvectors() *
+                     eig.eigenvalues().cwiseMax(floor).cwiseSqrt().cwiseInverse().asDiagonal();
+    std::mt19937_64 rng(options.seed);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> uniform;
+    constexpr int kStepsOut = 4;
+    double w = std::sqrt(pr.width);
+    std::vector<VectorXd> visited;
+    int next_shape = 50, moves = 0;
+    const int chains = static_cast<int>(starts.size());
+    for (int c = 0; c < chains; ++c) {
+        VectorXd x = starts[c].x;
+        const int keep = options.models / chains + (c < options.models % chains ? 1 : 0);
+        const int burn_in = c == 0 ? 10 : 0;
+        for (int step = 0; step < burn_in + keep; ++step, ++moves) {
+            if (moves == next_shape && visited.size() > static_cast<std::size_t>(p)) {
+                next_shape *= 2;
+                shape = spread_shape(visited, p);
+                w = std::sqrt(p + 2.0);  // the half-chord of a uniform ball in these units
+            }
+            // A random direction, or every other move a principal axis.
+            VectorXd e(p);
+            if (step % 2 == 0) {
+                for (int k = 0; k < p; ++k) e[k] = normal(rng);
+                e.normalize();
+            } else {
+                e = VectorXd::Unit(p, static_cast<Eigen::Index>(uniform(rng) * p) % p);
+            }
+            const VectorXd dir = shape * e;
+            double left = -w * uniform(rng), right = left + w;
+            int out_left = static_cast<int>(uniform(rng) * kStepsOut);
+            int out_right = kStepsOut - 1 - out_left;
+            while (out_left-- > 0 && pr.region.inside(x + left * dir)) left -= w;
+            while (out_right-- > 0 && pr.region.inside(x + right * dir)) right += w;
+            for (;;) {
+                const double t = left + uniform(rng) * (right - left);
+                const VectorXd trial = x + t * dir;
+                if (pr.region.inside(trial)) {
+                    x = trial;
+                    break;
+                }
+                (t < 0 ? left : right) = t;
+                if (right - left < 1e-12) break;
+            }
+            visited.push_back(x);
+            if (step >= burn_in) samples.push_back(x);
+        }
+    }
+    return samples;
+}
+// The profile of a model as the core builds it (build_profile), in natural
+// logs: each point's depth and resistivity, from the full vector of n >= 3
+// layers. Point 0 lies above the first boundary; points 2i + 1 and 2i + 2 on
+// boundary i + 1 and in the log middle of layer i + 2; the last one below
+// the last boundary.
+struct LogProfile {
+    std::vector<double> d, r;
+};
+
+LogProfile log_profile(const std::vector<double>& theta, int n) {
+    std::vector<double> lx;  // the log bottom depths, the last twice the last boundary
+    double at = 0.0;
+    for (int k = 0; k + 1 < n; ++k) lx.push_back(std::log(at += std::exp(theta[n + k])));
+    lx.push_back(std::log(2 * at));
+    LogProfile p;
+    p.d.push_back(lx[0] - (lx[1] - lx[0]) / 2);
+    p.r.push_back(theta[0]);
+    for (int i = 0; i + 1 < n; ++i) {
+        p.d.push_back(lx[i]);
+        p.r.push_back((theta[i] + theta[i + 1]) / 2);
+        p.d.push_back((lx[i] + lx[i + 1]) / 2);
+        p.r.push_back(theta[i + 1]);
+    }
+    p.d.back() = lx[n - 2] + (lx[n - 2] - lx[n - 3]) / 2;
+    return p;
+}
+
+// Point j's log resistivity as a linear form over the full vector.
+VectorXd point_form(int j, int n) {
+    VectorXd c = VectorXd::Zero(2 * n - 1);
+    if (j == 0) {
+        c[0] = 1;
+    } else if (j % 2 == 1) {
+        c[(j - 1) / 2] = c[(j + 1) / 2] = 0.5;
+    } else {
+        c[j / 2] = 1;
+    }
+    return c;
+}
+
+// The log depth at which segment s (from point s to s + 1) of the profile
+// reaches log level l, continued beyond the segment's ends.
+std::optional<double> on_segment(const LogProfile& p, int s, double l) {
+    const double dr = p.r[s + 1] - p.r[s];
+    if (dr == 0.0) return std::nullopt;
+    return p.d[s] + (l - p.r[s]) * (p.d[s + 1] - p.d[s]) / dr;
+}
+
+// One of the best model's picks: its level (log) and which crossing of it
+// from the top, and its depth (log) in any model (none where the model
+// lacks it).
+struct PickTarget {
+    const RangeProblem& pr;
+    const ContourLevels& levels;
+    float value = 0.0f;
+    int crossing = 1;
+    double level = 0.0;
+
+    std::optional<double> depth(const std::vector<Pick>& picks) const {
+        int seen = 0;
+        for (const Pick& pk : picks) {
+            if (pk.value == value && ++seen == crossing)
+                return std::log(static_cast<double>(pk.depth));
+        }
+        return std::nullopt;
+    }
+    std::optional<double> depth(const VectorXd& x) const {
+        return depth(picks_of(pr.layout.earth(x), levels));
+    }
+    LogProfile profile(const VectorXd& x) const {
+        return log_profile(pr.layout.full(x), pr.layout.layers());
+    }
+    // The segment that holds the pick in x: the one that reaches the level
+    // at the depth the core gives; -1 where the model lacks the pick.
+    int segment(const VectorXd& x) const {
+        const std::optional<double> at = depth(x);
+        if (!at) return -1;
+        const LogProfile p = profile(x);
+        int best = -1;
+        double off = 1e-3;
+        for (int s = 0; s + 1 < static_cast<int>(p.r.size()); ++s) {
+            const double lo = std::min(p.r[s], p.r[s + 1]), hi = std::max(p.r[s], p.r[s + 1]);
+            const std::optional<double> d = on_segment(p, s, level);
+            if (!d || level < lo - 1e-6 || level > hi + 1e-6) continue;
+            if (std::abs(*d - *at) < off) off = std::abs(*d - *at), best = s;
+        }
+        return best;
+    }
+};
+
+// The pick's depth on segment s, smooth in the model, as an objective over
+// the models in which the segment still holds the level (its ends on either
+// side of it, linear bounds in the log resistivities).
+Objective segment_objective(const PickTarget& t, int s, bool rising) {
+    const RangeProblem& pr = t.pr;
+    const int n = pr.layout.layers();
+    auto value = [&t, s](const VectorXd& x) { return on_segment(t.profile(x), s, t.level); };
+    auto gradient = [value](const VectorXd& x) {
+        VectorXd grad = VectorXd::Zero(x.size());
+        constexpr double h = 1e-6;
+        for (Eigen::Index k = 0; k < x.size(); ++k) {
+            VectorXd up = x, down = x;
+            up[k] += h;
+            down[k] -= h;
+            const std::optional<double> a = value(up), b = value(down);
+            if (a && b) grad[k] = (*a - *b) / (2 * h);
+        }
+        return grad;
+    };
+    std::vector<LinearBound> bounds;
+    // The upper end at most the level, the lower at least it.
+    for (const auto& [point, below] : {std::pair{s, rising}, std::pair{s + 1, !rising}}) {
+        const VectorXd form = point_form(point, n);
+        const VectorXd a = pr.free_part(form);
+        if (a.cwiseAbs().maxCoeff() == 0.0) continue;
+        const double held = pr.full_value(form, pr.x0) - a.dot(pr.x0);
+        const double sign = below ? 1.0 : -1.0;
+        bounds.push_back({sign * a, sign * (t.level - held)});
+    }
+    return {value, gradient, std::move(bounds)};
+}
+
+// The segment next to s into which the pick moves where a search ended on
+// the point between them, when it runs the same way (else the pick would
+// vanish there); -1 when there is none.
+int next_segment(const LogProfile& p, int s, double level) {
+    const int last = static_cast<int>(p.r.size()) - 2;
+    const bool rising = p.r[s + 1] > p.r[s];
+    auto same_way = [&](int t) { return t >= 0 && t <= last && (p.r[t + 1] > p.r[t]) == rising; };
+    if (std::abs(p.r[s + 1] - level) < 1e-7 && same_way(s + 1)) return s + 1;
+    if (std::abs(p.r[s] - level) < 1e-7 && same_way(s - 1)) return s - 1;
+    return -1;
+}
+
+// The extreme of a pick's depth over the region, from a model found: on the
+// segment that holds it there, then on each segment into which the search
+// carries it (a pick's depth is kinked where it moves from one segment to
+// the next; on each segment it is smooth).
+Extreme pick_extreme(const PickTarget& t, double sign, const Found& from) {
+    const std::optional<double> start = t.depth(from.x);
+    Extreme out{from.x, start ? *start : 0.0, false, from.j};
+    int s = t.segment(from.x);
+    std::vector<bool> visited(2 * static_cast<std::size_t>(t.pr.layout.layers()), false);
+    VectorXd x = from.x;
+    MatrixXd j = from.j;
+    while (s >= 0 && !visited[s]) {
+        visited[s] = true;
+        const LogProfile p = t.profile(x);
+        const Extreme e = most_squares(t.pr.region, segment_objective(t, s, p.r[s + 1] > p.r[s]),
+                                       sign, x, j, kPickTolerance);
+        const std::optional<double> v = t.depth(e.x);
+        const double value = v ? *v : e.value;
+        if (sign * (value - out.value) > 0) out = {e.x, value, e.open, e.jacobian};
+        s = next_segment(t.profile(e.x), s, t.level);
+        x = e.x;
+        j = e.jacobian;
+    }
+    return out;
+}
+
+// The extremes of each of the best model's picks: from the model found so
+// far that takes it furthest, then again from the sampled model that takes
+// it furthest if that lies beyond (a pick's depth jumps where a crossing
+// above it vanishes, onto a branch the searches may not reach); the models
+// found join found.
+std::vector<Ends> pick_extremes(const std::vector<PickTarget>& targets, const VectorXd& x0,
+                                const std::vector<VectorXd>& samples, std::vector<Found>& found) {
+    std::vector<Ends> ends(targets.size());
+    for (std::size_t q = 0; q < targets.size(); ++q) {
+        const double at_best = targets[q].depth(x0).value_or(0.0);
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side ? 1.0 : -1.0;
+            ends[q][side].value = at_best;
+            if (x0.size() == 0) continue;
+            auto furthest = [&](auto first, auto last, double most) {
+                auto from = last;
+                for (auto m = first; m != last; ++m) {
+                    const std::optional<double> v = targets[q].depth(m->x);
+                    if (v && sign * (*v - most) > 0) most = *v, from = m;
+                }
+                return from;
+            };
+            const auto from = furthest(found.begin(), found.end(), at_best);
+            Extreme e = pick_extreme(targets[q], sign, from == found.end() ? found.front() : *from);
+            std::vector<Found> sampled;
+            for (const VectorXd& x : samples) sampled.push_back({x, MatrixXd()});
+            const auto beyond = furthest(sampled.begin(), sampled.end(), e.value + sign * 1e-3);
+            if (beyond != sampled.end()) {
+                const Extreme f = pick_extreme(targets[q], sign, *beyond);
+                if (sign * (f.value - e.value) > 0) e = f;
+            }
+            ends[q][side] = {e.value, e.open};
+            found.push_back({e.x, e.jacobian});
+        }
+    }
+    return ends;
+}
+
+// The ranges of each layer's quantities: the extremes, never inside the best
+// value.
+std::vector<LayerRanges> layer_ranges(const RangeProblem& pr,
+                                      const std::vector<Quantity>& quantities,
+                                      const std::vector<Ends>& ends, int n) {
+    std::vector<LayerRanges> out(n);
+    for (std::size_t i = 0; i < quantities.size(); ++i) {
+        const double at_best = pr.full_value(quantities[i].c, pr.x0);
+        Range r{std::exp(std::min(ends[i][0].value, at_best)), std::exp(at_best),
+                std::exp(std::max(ends[i][1].value, at_best))};
+        r.open_lo = ends[i][0].open;
+        r.open_hi = ends[i][1].open;
+        LayerRanges& l = out[quantities[i].layer];
+        (quantities[i].kind == 0   ? l.rho
+         : quantities[i].kind == 1 ? l.thickness
+         : quantities[i].kind == 2 ? l.conductance
+                                   : l.transverse_resistance) = r;
+    }
+    return out;
+}
+
+// The envelope of the models' staircases at 120 depths from a tenth of the
+// best's first boundary to ten times its last, and where the box, not the
+// data, gave its end (a free resistivity at its bound).
+std::vector<EnvelopePoint> envelope_of(const RangeProblem& pr, const EarthLayers& best,
+                                       const std::vector<const VectorXd*>& models) {
+    const int n = static_cast<int>(best.resistivity.size());
+    const int p = pr.layout.free_count();
+    const std::vector<double> best_depths = bottom_depths(best);
+    const double top = best_depths.front() / 10;
+    const double bottom = 10 * best_depths[std::max(0, n - 2)];
+    constexpr int kDepths = 120;
+    std::vector<EnvelopePoint> out;
+    for (int g = 0; g < kDepths; ++g) {
+        out.push_back({top * std::pow(bottom / top, g / (kDepths - 1.0)),
+                       std::numeric_limits<double>::infinity(), 0.0});
+    }
+    for (const VectorXd* x : models) {
+        const EarthLayers e = pr.layout.earth(*x);
+        const std::vector<double> d = bottom_depths(e);
+        const std::vector<double> t = pr.layout.full(*x);
+        std::size_t layer = 0;
+        for (EnvelopePoint& pt : out) {
+            while (layer + 1 < d.size() && pt.depth >= d[layer]) ++layer;
+            const double v = e.resistivity[layer];
+            bool at_lo = false, at_hi = false;
+            for (int j = 0; j < p; ++j) {
+                if (pr.layout.index(j) != static_cast<int>(layer)) continue;
+                at_lo = t[layer] <= pr.region.lo[j] + 1e-6;
+                at_hi = t[layer] >= pr.region.hi[j] - 1e-6;
+            }
+            if (v < pt.lo) pt.lo = v, pt.open_lo = at_lo;
+            if (v > pt.hi) pt.hi = v, pt.open_hi = at_hi;
+        }
+    }
+    return out;
+}
+
+// Each of the best model's picks, by its level and which crossing of that
+// level it is from the top.
+std::vector<PickTarget> pick_targets(const RangeProblem& pr, const std::vector<Pick>& best_picks,
+                                     const ContourLevels& levels) {
+    std::vector<PickTarget> out;
+    for (std::size_t q = 0; q < best_picks.size(); ++q) {
+        int crossing = 1;
+        for (std::size_t e = 0; e < q; ++e) crossing += best_picks[e].value == best_picks[q].value;
+        out.push_back({pr, levels, best_picks[q].value, crossing,
+                       std::log(static_cast<double>(best_picks[q].value))});
+    }
+    return out;
+}
+
+// Each pick's band, never inside its best depth, and its share of the
+// sampled models.
+std::vector<PickRange> pick_ranges(const std::vector<PickTarget>& targets,
+                                   const std::vector<Pick>& best_picks,
+                                   const std::vector<Ends>& ends,
+                                   const std::vector<VectorXd>& samples) {
+    std::vector<std::vector<Pick>> sample_picks;
+    if (!targets.empty()) {
+        for (const VectorXd& x : samples) {
+            sample_picks.push_back(picks_of(targets[0].pr.layout.earth(x), targets[0].levels));
+        }
+    }
+    std::vector<PickRange> out;
+    for (std::size_t q = 0; q < targets.size(); ++q) {
+        const double d = best_picks[q].depth;
+        PickRange pr;
+        pr.contour = best_picks[q].value;
+        pr.crossing = targets[q].crossing;
+        pr.depth = {std::min(std::exp(ends[q][0].value), d), d,
+                    std::max(std::exp(ends[q][1].value), d)};
+        pr.depth.open_lo = ends[q][0].open;
+        pr.depth.open_hi = ends[q][1].open;
+        int have = 0;
+        for (const std::vector<Pick>& picks : sample_picks)
+            have += targets[q].depth(picks).has_value();
+        pr.share = samples.empty() ? 1.0 : static_cast<double>(have) / samples.size();
+        out.push_back(pr);
+    }
+    return out;
+}
+
+}  // namespace
+
 Ranges explore_ranges(const SoundingData& data, const Fit& best,
                       std::span<const FixedParameter> fixes, const RangeOptions& options) {
     const int n = static_cast<int>(best.earth.resistivity.size());
@@ -958,349 +1543,40 @@ Ranges explore_ranges(const SoundingData& data, const Fit& best,
     check_data(data, layout.free_count());
     const Residuals res(data);
     const int p = layout.free_count();
-    const int full_size = 2 * n - 1;
-
     std::vector<double> theta;
     for (const double v : best.earth.resistivity) theta.push_back(std::log(v));
     for (const double v : best.earth.thickness) theta.push_back(std::log(v));
     const VectorXd x0 = layout.free_of(theta);
+    const VectorXd r0 = res.of(layout, x0);
 
     Ranges out;
-    out.chi2_best = res.of(layout, x0).squaredNorm();
+    out.chi2_best = r0.squaredNorm();
     const double width = p > 0 ? chi_square_quantile(options.probability, p) : 0.0;
     out.chi2_limit = out.chi2_best + width;
-    VectorXd lo(p), hi(p);
-    for (int k = 0; k < p; ++k) {
-        lo[k] = layout.lower(k);
-        hi[k] = layout.upper(k);
-    }
-    auto inside = [&](const VectorXd& x) {
-        for (int k = 0; k < p; ++k) {
-            if (x[k] < lo[k] || x[k] > hi[k]) return false;
-        }
-        return res.of(layout, x).squaredNorm() <= out.chi2_limit;
-    };
-
-    // The quantities of the layers as linear forms in the full log vector:
-    // ln rho, ln h, ln (h / rho), ln (h rho).
-    struct Quantity {
-        VectorXd c;  // over the full vector
-        int layer = 0, kind = 0;
-    };
-    std::vector<Quantity> quantities;
-    for (int k = 0; k < n; ++k) {
-        for (int kind = 0; kind < (k + 1 < n ? 4 : 1); ++kind) {
-            Quantity qt{VectorXd::Zero(full_size), k, kind};
-            if (kind != 1) qt.c[k] = kind == 2 ? -1 : 1;
-            if (kind != 0) qt.c[n + k] = 1;
-            quantities.push_back(qt);
-        }
-    }
-    auto free_part = [&](const VectorXd& c) {
-        VectorXd f(p);
-        for (int j = 0; j < p; ++j) f[j] = c[layout.index(j)];
-        return f;
-    };
-    auto full_value = [&](const VectorXd& c, const VectorXd& x) {
-        const std::vector<double> t = layout.full(x);
-        double v = 0.0;
-        for (int k = 0; k < full_size; ++k) v += c[k] * t[k];
-        return v;
-    };
-
-    // Every model of the region found on the way: the best, the extremes and
-    // the sampled ones; the envelope is theirs.
-    std::vector<VectorXd> found = {x0};
-    // The extremes of each quantity, low then high, from the best.
-    struct End {
-        double value = 0.0;
-        bool open = false;
-    };
-    std::vector<std::array<End, 2>> ends(quantities.size());
     // Every search from the best starts on the same Jacobian.
-    const VectorXd r0 = res.of(layout, x0);
-    const MatrixXd j0 = p > 0 ? res.jacobian(layout, x0, &r0) : MatrixXd();
-    for (std::size_t i = 0; i < quantities.size(); ++i) {
-        const VectorXd c = free_part(quantities[i].c);
-        const double at_best = full_value(quantities[i].c, x0);
-        for (int side = 0; side < 2; ++side) {
-            ends[i][side].value = at_best;
-            if (p == 0 || c.cwiseAbs().maxCoeff() == 0.0) continue;
-            const Objective g{[&, c](const VectorXd& x) -> std::optional<double> {
-                                  return full_value(quantities[i].c, x);
-                              },
-                              [c](const VectorXd&) { return c; }};
-            const Extreme e =
-                most_squares(res, layout, out.chi2_limit, g, side ? 1.0 : -1.0, x0, 40, 1.0, &j0);
-            ends[i][side] = {e.value, e.open};
-            found.push_back(e.x);
-        }
-    }
+    const RangeProblem pr{layout, Region(res, layout, out.chi2_limit), x0,
+                          p > 0 ? res.jacobian(layout, x0, &r0) : MatrixXd(), width};
 
-    // An extreme of one quantity beyond the extreme found from the best for
-    // another lies on another branch of the region: the search again from
-    // it. Only models found by the searches are starts, so that the ends do
-    // not depend on where a sampler went.
-    const std::vector<VectorXd> first = found;
-    for (std::size_t i = 0; i < quantities.size() && p > 0; ++i) {
-        const VectorXd c = free_part(quantities[i].c);
-        if (c.cwiseAbs().maxCoeff() == 0.0) continue;
-        for (int side = 0; side < 2; ++side) {
-            const double sign = side ? 1.0 : -1.0;
-            const VectorXd* beyond = nullptr;
-            double most = ends[i][side].value;
-            for (const VectorXd& x : first) {
-                const double v = full_value(quantities[i].c, x);
-                if (sign * (v - most) > 1e-6) most = v, beyond = &x;
-            }
-            if (!beyond) continue;
-            const Objective g{[&, i](const VectorXd& x) -> std::optional<double> {
-                                  return full_value(quantities[i].c, x);
-                              },
-                              [c](const VectorXd&) { return c; }};
-            const Extreme e = most_squares(res, layout, out.chi2_limit, g, sign, *beyond);
-            if (sign * (e.value - ends[i][side].value) > 0) ends[i][side] = {e.value, e.open};
-            found.push_back(e.x);
-        }
-    }
+    // Every model of the region found on the way: the best, the extremes;
+    // the envelope is theirs and the sampled ones'.
+    std::vector<Found> found = {{x0, pr.j0}};
+    const std::vector<Quantity> quantities = layer_quantities(n);
+    const std::vector<Ends> ends = quantity_extremes(pr, quantities, found);
+    const std::vector<VectorXd> samples = sample_region(pr, found, options);
+    out.layers = layer_ranges(pr, quantities, ends, n);
 
-    // The sampler: chains of line moves in the log parameters, each uniform
-    // on its chord through the region, from the best and from the extremes,
-    // with the seed given, so that runs repeat. Its models give the shares of
-    // the picks and the envelope between the extremes.
-    std::vector<VectorXd> samples;
-    if (p > 0) {
-        // The moves take the shape of the region at the best (whitened by
-        // J^T J), then of the states visited so far, after 50, 100, 200, ...
-        // steps: a thin layer's valley is long and bent.
-        const MatrixXd j = res.jacobian(layout, x0);
-        Eigen::SelfAdjointEigenSolver<MatrixXd> eig(j.transpose() * j);
-        const double floor = std::max(eig.eigenvalues().maxCoeff() * 1e-12, 1e-6);
-        MatrixXd shape = eig.eigenvectors() *
-                         eig.eigenvalues().cwiseMax(floor).cwiseSqrt().cwiseInverse().asDiagonal();
-        std::mt19937_64 rng(options.seed);
-        std::normal_distribution<double> normal;
-        std::uniform_real_distribution<double> uniform;
-        constexpr int kStepsOut = 4;
-        double w = std::sqrt(width);
-        std::vector<VectorXd> visited;
-        int next_shape = 50, moves = 0;
-        const std::vector<VectorXd> starts = found;
-        const int chains = static_cast<int>(starts.size());
-        for (int c = 0; c < chains; ++c) {
-            VectorXd x = starts[c];
-            const int keep = options.models / chains + (c < options.models % chains ? 1 : 0);
-            const int burn_in = c == 0 ? 10 : 0;
-            for (int step = 0; step < burn_in + keep; ++step, ++moves) {
-                if (moves == next_shape && visited.size() > static_cast<std::size_t>(p)) {
-                    next_shape *= 2;
-                    MatrixXd states(p, static_cast<Eigen::Index>(visited.size()));
-                    for (std::size_t v = 0; v < visited.size(); ++v) {
-                        states.col(static_cast<Eigen::Index>(v)) = visited[v];
-                    }
-                    const MatrixXd centred = states.colwise() - states.rowwise().mean();
-                    Eigen::SelfAdjointEigenSolver<MatrixXd> spread(
-                        centred * centred.transpose() / static_cast<double>(visited.size()));
-                    const double least = std::max(spread.eigenvalues().maxCoeff() * 1e-8, 1e-12);
-                    shape = spread.eigenvectors() *
-                            spread.eigenvalues().cwiseMax(least).cwiseSqrt().asDiagonal();
-                    w = std::sqrt(p + 2.0);  // the half-chord of a uniform ball in these units
-                }
-                // A random direction, or every other move a principal axis.
-                VectorXd e(p);
-                if (step % 2 == 0) {
-                    for (int k = 0; k < p; ++k) e[k] = normal(rng);
-                    e.normalize();
-                } else {
-                    e = VectorXd::Unit(p, static_cast<Eigen::Index>(uniform(rng) * p) % p);
-                }
-                const VectorXd dir = shape * e;
-                // Slice sampling of the uniform density on the chord: stepping
-                // out, then shrinking toward the current point.
-                double left = -w * uniform(rng), right = left + w;
-                int out_left = static_cast<int>(uniform(rng) * kStepsOut);
-                int out_right = kStepsOut - 1 - out_left;
-                while (out_left-- > 0 && inside(x + left * dir)) left -= w;
-                while (out_right-- > 0 && inside(x + right * dir)) right += w;
-                for (;;) {
-                    const double t = left + uniform(rng) * (right - left);
-                    const VectorXd trial = x + t * dir;
-                    if (inside(trial)) {
-                        x = trial;
-                        break;
-                    }
-                    (t < 0 ? left : right) = t;
-                    if (right - left < 1e-12) break;
-                }
-                visited.push_back(x);
-                if (step >= burn_in) samples.push_back(x);
-            }
-        }
-    }
-
-    // The picks: each of the best model's picks by its level and which
-    // crossing of that level it is, its depth in any model (log, none where
-    // the model lacks it).
     ContourLevels levels;
     load_contour_levels(levels);
     const std::vector<Pick> best_picks = picks_of(best.earth, levels);
-    std::vector<int> crossing(best_picks.size());
-    for (std::size_t q = 0; q < best_picks.size(); ++q) {
-        for (std::size_t e = 0; e < q; ++e)
-            crossing[q] += best_picks[e].value == best_picks[q].value;
-        ++crossing[q];
-    }
-    auto depth_of = [&](const std::vector<Pick>& picks, std::size_t q) -> std::optional<double> {
-        int seen = 0;
-        for (const Pick& pk : picks) {
-            if (pk.value == best_picks[q].value && ++seen == crossing[q]) {
-                return std::log(static_cast<double>(pk.depth));
-            }
-        }
-        return std::nullopt;
-    };
-    std::vector<std::vector<Pick>> found_picks, sample_picks;
-    for (const VectorXd& x : found) found_picks.push_back(picks_of(layout.earth(x), levels));
-    for (const VectorXd& x : samples) sample_picks.push_back(picks_of(layout.earth(x), levels));
-    std::vector<std::array<End, 2>> pick_ends(best_picks.size());
-    std::vector<VectorXd> pick_models;
-    std::vector<std::vector<Pick>> pick_model_picks;
-    pick_models.reserve(2 * best_picks.size());
-    for (std::size_t q = 0; q < best_picks.size(); ++q) {
-        const double at_best = std::log(static_cast<double>(best_picks[q].depth));
-        const Objective g{
-            [&, q](const VectorXd& x) -> std::optional<double> {
-                return depth_of(picks_of(layout.earth(x), levels), q);
-            },
-            [&, q](const VectorXd& x) {
-                // Central differences, one-sided where a
-                // neighbour lacks the pick.
-                VectorXd grad = VectorXd::Zero(p);
-                const std::optional<double> mid = depth_of(picks_of(layout.earth(x), levels), q);
-                constexpr double h = 1e-4;
-                for (int k = 0; k < p; ++k) {
-                    VectorXd up = x, down = x;
-                    up[k] += h;
-                    down[k] -= h;
-                    const std::optional<double> a = depth_of(picks_of(layout.earth(up), levels), q);
-                    const std::optional<double> b =
-                        depth_of(picks_of(layout.earth(down), levels), q);
-                    if (a && b) {
-                        grad[k] = (*a - *b) / (2 * h);
-                    } else if (a && mid) {
-                        grad[k] = (*a - *mid) / h;
-                    } else if (b && mid) {
-                        grad[k] = (*mid - *b) / h;
-                    }
-                }
-                return grad;
-            }};
-        for (int side = 0; side < 2; ++side) {
-            const double sign = side ? 1.0 : -1.0;
-            pick_ends[q][side].value = at_best;
-            if (p == 0) continue;
-            // From the model found so far that takes the pick furthest.
-            const VectorXd* from = &x0;
-            double most = at_best;
-            auto consider = [&](const std::vector<VectorXd>& models,
-                                const std::vector<std::vector<Pick>>& picks) {
-                for (std::size_t m = 0; m < models.size(); ++m) {
-                    const std::optional<double> v = depth_of(picks[m], q);
-                    if (v && sign * (*v - most) > 0) most = *v, from = &models[m];
-                }
-            };
-            consider(found, found_picks);
-            consider(samples, sample_picks);
-            consider(pick_models, pick_model_picks);
-            // From a model near the extreme already: a shorter search.
-            const Extreme e = most_squares(res, layout, out.chi2_limit, g, sign, *from, 12, 0.25);
-            pick_ends[q][side] = {e.value, e.open};
-            pick_models.push_back(e.x);
-            pick_model_picks.push_back(picks_of(layout.earth(e.x), levels));
-        }
-    }
+    const std::vector<PickTarget> targets = pick_targets(pr, best_picks, levels);
+    const std::vector<Ends> pick_ends = pick_extremes(targets, x0, samples, found);
+    out.picks = pick_ranges(targets, best_picks, pick_ends, samples);
 
-    // The summary.
-    for (int k = 0; k < n; ++k) {
-        LayerRanges l;
-        for (std::size_t i = 0; i < quantities.size(); ++i) {
-            if (quantities[i].layer != k) continue;
-            const double at_best = full_value(quantities[i].c, x0);
-            Range r{std::exp(std::min(ends[i][0].value, at_best)), std::exp(at_best),
-                    std::exp(std::max(ends[i][1].value, at_best))};
-            r.open_lo = ends[i][0].open;
-            r.open_hi = ends[i][1].open;
-            switch (quantities[i].kind) {
-                case 0:
-                    l.rho = r;
-                    break;
-                case 1:
-                    l.thickness = r;
-                    break;
-                case 2:
-                    l.conductance = r;
-                    break;
-                default:
-                    l.transverse_resistance = r;
-                    break;
-            }
-        }
-        out.layers.push_back(l);
-    }
-    for (std::size_t q = 0; q < best_picks.size(); ++q) {
-        const double d = best_picks[q].depth;
-        PickRange pr;
-        pr.contour = best_picks[q].value;
-        pr.crossing = crossing[q];
-        pr.depth = {std::min(std::exp(pick_ends[q][0].value), d), d,
-                    std::max(std::exp(pick_ends[q][1].value), d)};
-        pr.depth.open_lo = pick_ends[q][0].open;
-        pr.depth.open_hi = pick_ends[q][1].open;
-        int have = 0;
-        for (const std::vector<Pick>& picks : sample_picks) have += depth_of(picks, q).has_value();
-        pr.share = samples.empty() ? 1.0 : static_cast<double>(have) / samples.size();
-        out.picks.push_back(pr);
-    }
-
-    // The envelope of every model found, and where the box, not the data,
-    // gave its end.
-    const std::vector<double> best_depths = bottom_depths(best.earth);
-    std::vector<double> grid;
-    {
-        const double top = best_depths.front() / 10;
-        const double bottom = 10 * best_depths[std::max(0, n - 2)];
-        constexpr int kDepths = 120;
-        for (int g = 0; g < kDepths; ++g) {
-            grid.push_back(top * std::pow(bottom / top, g / (kDepths - 1.0)));
-        }
-    }
-    for (const double depth : grid) {
-        EnvelopePoint e{depth, std::numeric_limits<double>::infinity(), 0.0};
-        out.envelope.push_back(e);
-    }
-    auto take = [&](const VectorXd& x) {
-        const EarthLayers e = layout.earth(x);
-        const std::vector<double> d = bottom_depths(e);
-        const std::vector<double> t = layout.full(x);
-        std::size_t layer = 0;
-        for (EnvelopePoint& pt : out.envelope) {
-            while (layer + 1 < d.size() && pt.depth >= d[layer]) ++layer;
-            const double v = e.resistivity[layer];
-            // At the box: a free resistivity at its bound.
-            bool at_lo = false, at_hi = false;
-            for (int j = 0; j < p; ++j) {
-                if (layout.index(j) != static_cast<int>(layer)) continue;
-                at_lo = t[layer] <= lo[j] + 1e-6;
-                at_hi = t[layer] >= hi[j] - 1e-6;
-            }
-            if (v < pt.lo) pt.lo = v, pt.open_lo = at_lo;
-            if (v > pt.hi) pt.hi = v, pt.open_hi = at_hi;
-        }
-    };
-    for (const VectorXd& x : found) take(x);
-    for (const VectorXd& x : samples) take(x);
-    for (const VectorXd& x : pick_models) take(x);
-    out.models = static_cast<int>(found.size() + samples.size() + pick_models.size());
+    std::vector<const VectorXd*> models;
+    for (const Found& f : found) models.push_back(&f.x);
+    for (const VectorXd& x : samples) models.push_back(&x);
+    out.envelope = envelope_of(pr, best.earth, models);
+    out.models = static_cast<int>(models.size());
     return out;
 }
 

@@ -354,7 +354,7 @@ TEST(ExploreRanges, EndsScaleWithTheSounding) {
     const SoundingData data = synthetic(truth, 41, field_spacings(false));
     const Fit fit = fit_layers(data, 4);
     const Ranges base = explore_ranges(data, fit);
-    double tolerance = 1e-3;
+    constexpr double tolerance = 1e-3;
     auto near = [&](double a, double b) { return std::abs(a - b) <= tolerance * std::abs(b); };
     auto same = [&](const Range& a, const Range& b, double k, const char* what, int layer) {
         EXPECT_EQ(a.open_lo, b.open_lo) << what << " " << layer;
@@ -383,16 +383,13 @@ TEST(ExploreRanges, EndsScaleWithTheSounding) {
             same(w.layers[l].thickness, base.layers[l].thickness, k, "thickness", layer);
             same(b.layers[l].thickness, base.layers[l].thickness, 1.0, "thickness", layer);
         }
-        // A pick's depth is a kinked function of the model (it moves from
-        // one segment of the profile to the next), where the search may stop
-        // short: its bands agree to 25 % (a fifth at worst when this was
-        // written), not to the layers' 1e-3.
+        // A pick's depth is kinked where it moves from one segment of the
+        // profile to the next; its bands are extremes all the same. (Under
+        // readings times k the picks are of other levels.)
         ASSERT_EQ(w.picks.size(), base.picks.size());
-        tolerance = 0.25;
         for (std::size_t q = 0; q < base.picks.size(); ++q) {
-            same(w.picks[q].depth, base.picks[q].depth, k, "pick depth", static_cast<int>(q));
+            same(w.picks[q].depth, base.picks[q].depth, k, "pick depth", static_cast<int>(q + 1));
         }
-        tolerance = 1e-3;
     }
 }
 
