@@ -4,8 +4,9 @@
     arrows.py SOURCE_DIR     every file under SOURCE_DIR/src and SOURCE_DIR/python
     arrows.py --self-test    the check itself, on small trees made in a temporary directory
 
-A room is the first folder below src/ (src/app/cli/parser.cpp is in app), so
-that folders inside a room may come and go; the files directly in src/ are
+A room is the first folder below src/, so that folders inside a room may come
+and go, except in app, whose three folders are rooms of their own
+(src/app/cli/parser.cpp is in app/cli); the files directly in src/ are
 the program's entry, main; the files under python/ are the bindings. A file
 may include its own room's headers and those of the rooms its room points to,
 and of the rooms those point to (the arrows are followed through). An include
@@ -24,7 +25,12 @@ from pathlib import Path
 
 # Who may include whom, as the layout of the source has it.
 ARROWS = {
-    "main": ["app"],
+    "main": ["app/cli", "app"],
+    # The program's three folders: the command line over the commands and the
+    # interactive program, which know nothing of it nor of each other.
+    "app/cli": ["app/commands", "app/interactive", "app"],
+    "app/commands": ["draw", "map", "xlsx", "io", "section", "forward", "host", "core"],
+    "app/interactive": ["screen", "host", "core"],
     "app": ["draw", "map", "xlsx", "io", "section", "forward", "screen", "host", "core"],
     "draw": ["section", "forward", "core"],
     "map": ["core"],
@@ -38,7 +44,7 @@ ARROWS = {
     "core": [],
     # The bindings wrap the libraries and read files through the host; they reach
     # into app/commands only for the readers that are still there.
-    "python": ["app", "io", "host", "draw", "map", "section", "forward", "core"],
+    "python": ["app/commands", "io", "host", "draw", "map", "section", "forward", "core"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".hxx", ".ipp", ".inc"}
@@ -65,6 +71,8 @@ def room_of(path, root):
     if rel.parts[0] == "python":
         return "python"
     if rel.parts[0] == "src":
+        if rel.parts[1] == "app" and len(rel.parts) > 3:
+            return "app/" + rel.parts[2]
         return rel.parts[1] if len(rel.parts) > 2 else "main"
     return None
 
@@ -179,6 +187,17 @@ CASES = [
             "python/bind.hpp": '#include "core/c.hpp"\n',
         },
         ["src/app/a.cpp:2"],
+    ),
+    (
+        "a command reaching up into the command line, the interactive program into a command",
+        {
+            "src/app/cli/parser.hpp": "",
+            "src/app/commands/plot.hpp": "",
+            "src/app/commands/plot.cpp": '#include "app/commands/plot.hpp"\n#include "app/cli/parser.hpp"\n',
+            "src/app/interactive/menu.cpp": '#include "app/commands/plot.hpp"\n',
+            "src/app/cli/run.cpp": '#include "app/commands/plot.hpp"\n#include "app/cli/parser.hpp"\n',
+        },
+        ["src/app/commands/plot.cpp:2", "src/app/interactive/menu.cpp:1"],
     ),
     (
         "a room without arrows",
