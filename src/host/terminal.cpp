@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -168,16 +168,6 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width) {
 constexpr short pc_colours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// The byte of the PC character set that a typed character stands for.
-const std::unordered_map<char32_t, std::uint8_t>& pc_bytes() {
-    static const auto table = [] {
-        std::unordered_map<char32_t, std::uint8_t> t;
-        for (int b = 128; b <= 255; ++b) t.emplace(cp437_char(static_cast<std::uint8_t>(b)), b);
-        return t;
-    }();
-    return table;
-}
-
 // The PC key text of what curses read; empty for keys the PC has no code for.
 std::string key_text(bool function_key, wint_t ch) {
     if (function_key) {
@@ -220,9 +210,8 @@ std::string key_text(bool function_key, wint_t ch) {
     if (ch == 0) return extended_key(3);  // Ctrl-@, as the PC keyboard gives it
     if (ch == 127) return "\b";           // the Backspace key of most terminals
     if (ch < 128) return std::string(1, static_cast<char>(ch));
-    const auto& bytes = pc_bytes();
-    const auto it = bytes.find(static_cast<char32_t>(ch));
-    return it == bytes.end() ? "" : std::string(1, static_cast<char>(it->second));
+    const std::optional<std::uint8_t> byte = cp437_byte(static_cast<char32_t>(ch));
+    return byte ? std::string(1, static_cast<char>(*byte)) : "";
 }
 
 }  // namespace
