@@ -232,12 +232,13 @@ int run_curve(const CurveOptions& given, std::FILE* out, std::FILE* err) {
         FieldData own;
         const FieldData* data = nullptr;
         if (!w.data.empty()) {
+            std::string fault;
             if (!options.data.empty()) {
                 data = &shared;
-            } else if (read_field_data_file(w.data, own, err)) {
+            } else if (read_field_data_file(w.data, own, err, &fault)) {
                 data = &own;
             } else {
-                writer.failed(w.path, std::nullopt, shown_name(w.data) + ": " + own.error);
+                writer.failed(w.path, std::nullopt, shown_name(w.data) + ": " + fault);
                 status = 1;
                 continue;
             }
