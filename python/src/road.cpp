@@ -397,7 +397,7 @@ InvertOut invert(const FieldOut& field, const InvertIn& options) {
     } catch (const vc::InvertDataError& e) {
         throw InputError(where + e.what());
     }
-    if (!r.unreadable.empty()) throw InputError(where + r.unreadable);
+    if (r.unreadable) throw InputError(where + *r.unreadable);
     InvertOut out;
     out.resistivity = r.fit.earth.resistivity;
     out.thickness = r.fit.earth.thickness;

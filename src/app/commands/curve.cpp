@@ -142,8 +142,8 @@ int check_curve_output(const CurveOptions& options, const std::vector<Wanted>& w
         inputs.push_back({"the sounding", w.path});
         if (!w.data.empty() && w.data != options.data) inputs.push_back({"the field data", w.data});
     }
-    if (std::string e = output_clash({{kStandardOutput, "-"}}, inputs, fileno(out)); !e.empty()) {
-        return usage_error(err, "curve", e);
+    if (const auto e = output_clash({{kStandardOutput, "-"}}, inputs, fileno(out))) {
+        return usage_error(err, "curve", *e);
     }
     return 0;
 }
