@@ -24,12 +24,16 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const vc::FieldData d =
-        vc::parse_field_data(std::string_view(reinterpret_cast<const char*>(data), size));
-    check(d.error.empty() != d.readings.empty(), "either readings or an error");
-    // A message quotes at most 40 characters of a value and ten header names,
-    // each character at most 4 bytes (or an escape of 4 characters).
-    check(d.error.size() < 4000, "a short message");
+    vc::FieldData d;
+    try {
+        d = vc::parse_field_data(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const vc::FieldDataError& e) {
+        // A message quotes at most 40 characters of a value and ten header names,
+        // each character at most 4 bytes (or an escape of 4 characters).
+        check(std::string_view(e.what()).size() < 4000, "a short message");
+        return 0;
+    }
+    check(!d.readings.empty(), "readings where there is no error");
     std::vector<vc::Electrodes> spreads;
     for (const vc::FieldReading& r : d.readings) {
         check(r.electrodes.ab2 > 0 && std::isfinite(r.electrodes.ab2), "AB/2 above 0");

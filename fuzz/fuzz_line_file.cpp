@@ -24,15 +24,21 @@ void check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const vc::LineFile line = vc::parse_line_file(bytes);
-    check(line.error.empty() || line.entries.empty(), "stations beside an error");
-    // A message quotes 40 characters of a value at most (4 bytes each).
-    check(line.error.size() < 400, "a short message");
-    if (line.error.starts_with("line ")) {
-        const long at = std::strtol(line.error.c_str() + 5, nullptr, 10);
-        long lines = 1;
-        for (const char c : bytes) lines += c == '\n' || c == '\r';
-        check(at >= 1 && at <= lines, "the line named is a line of the file");
+    vc::LineFile line;
+    try {
+        line = vc::parse_line_file(bytes);
+    } catch (const vc::LineFileError& e) {
+        const std::string_view error = e.what();
+        // A message quotes 40 characters of a value at most (4 bytes each).
+        check(error.size() < 400, "a short message");
+        if (error.starts_with("line ")) {
+            const long at = std::strtol(e.what() + 5, nullptr, 10);
+            long lines = 1;
+            for (const char c : bytes) lines += c == '\n' || c == '\r';
+            check(at >= 1 && at <= lines, "the line named is a line of the file");
+            check(e.line == at, "the line held is the line named");
+        }
+        return 0;
     }
     for (const vc::LineEntry& e : line.entries) {
         check(!e.file.empty() && e.file.find('\0') == std::string::npos, "a file name");

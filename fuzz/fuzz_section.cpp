@@ -34,8 +34,10 @@ void check(bool ok, const char* what) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::size_t nul = bytes.find('\0');
-    const vc::LineFile line = vc::parse_line_file(bytes.substr(0, nul));
-    check(line.error.empty() || line.entries.empty(), "entries beside an error");
+    try {
+        vc::parse_line_file(bytes.substr(0, nul));
+    } catch (const vc::LineFileError&) {
+    }
     if (nul == std::string_view::npos) return 0;
 
     std::vector<vc::Station> stations;

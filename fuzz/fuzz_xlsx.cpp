@@ -88,9 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes = zipped(parts);
     }
     const vc::XlsxFunctions reader{vc::kXlsxVersion, &vc::read_xlsx_sheet};
-    const vc::FieldData d = vc::xlsx_field_data(bytes, "", reader);
-    check(d.error.empty() != d.readings.empty(), "either readings or an error");
-    check(d.error.size() < 4000, "a short message");  // as fuzz_field_data's
+    vc::FieldData d;
+    try {
+        d = vc::xlsx_field_data(bytes, "", reader);
+    } catch (const vc::FieldDataError& e) {
+        check(std::string_view(e.what()).size() < 4000, "a short message");  // as fuzz_field_data's
+        return 0;
+    }
+    check(!d.readings.empty(), "readings where there is no error");
     for (const vc::FieldReading& r : d.readings) {
         check(r.electrodes.ab2 > 0 && std::isfinite(r.electrodes.ab2), "AB/2 above 0");
         check(r.electrodes.mn2 >= 0 && r.electrodes.mn2 < r.electrodes.ab2, "MN/2 below AB/2");

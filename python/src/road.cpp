@@ -353,11 +353,11 @@ FieldOut read_field_data(const std::string& path) {
 }
 
 FieldOut parse_field_data(const std::string& bytes, const std::string& name) {
-    const vc::FieldData d = vc::parse_field_data(bytes);
-    if (!d.error.empty()) {
-        throw InputError((name.empty() ? "" : vc::shown_name(name) + ": ") + d.error);
+    try {
+        return field_out(vc::parse_field_data(bytes), name);
+    } catch (const vc::FieldDataError& e) {
+        throw InputError((name.empty() ? "" : vc::shown_name(name) + ": ") + e.what());
     }
-    return field_out(d, name);
 }
 
 MisfitOut misfit_of(const Model& model, const FieldOut& data) {
@@ -397,7 +397,7 @@ InvertOut invert(const FieldOut& field, const InvertIn& options) {
     } catch (const vc::InvertDataError& e) {
         throw InputError(where + e.what());
     }
-    if (!r.unreadable.empty()) throw InputError(where + r.unreadable);
+    if (r.unreadable) throw InputError(where + *r.unreadable);
     InvertOut out;
     out.resistivity = r.fit.earth.resistivity;
     out.thickness = r.fit.earth.thickness;

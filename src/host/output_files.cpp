@@ -703,8 +703,8 @@ bool same_file(const std::string& a, const std::string& b) {
     return same(look(na, false, -1), look(nb, false, -1));
 }
 
-std::string output_clash(const std::vector<NamedFile>& outputs,
-                         const std::vector<NamedFile>& inputs, int standard_output) {
+std::optional<std::string> output_clash(const std::vector<NamedFile>& outputs,
+                                        const std::vector<NamedFile>& inputs, int standard_output) {
     std::vector<Looked> out;
     bool replaces = false;  // whether an output may overwrite an input
     for (const NamedFile& n : outputs) {
@@ -718,7 +718,7 @@ std::string output_clash(const std::vector<NamedFile>& outputs,
         out.push_back(o);
         replaces = replaces || !o.exists || S_ISREG(o.st.st_mode);
     }
-    if (!replaces) return {};
+    if (!replaces) return std::nullopt;
     for (const NamedFile& n : inputs) {
         const Looked in = look(n, false, standard_output);
         for (const Looked& o : out) {
@@ -728,7 +728,7 @@ std::string output_clash(const std::vector<NamedFile>& outputs,
             if (same(o, in)) return named(*o.named) + " would overwrite " + named(n);
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace vc

@@ -133,7 +133,8 @@ inline const std::string kStandardOutput = "standard output";
 // a regular file does (a shell's >> adds to it). Returns the first clash as a
 // message naming both ("--xyz 'a.csv' would overwrite the field data
 // './a.csv'", "-o 'a.svg' and --xyz 'a.svg' are the same file"), or nothing.
-std::string output_clash(const std::vector<NamedFile>& outputs,
-                         const std::vector<NamedFile>& inputs, int standard_output = STDOUT_FILENO);
+std::optional<std::string> output_clash(const std::vector<NamedFile>& outputs,
+                                        const std::vector<NamedFile>& inputs,
+                                        int standard_output = STDOUT_FILENO);
 
 }  // namespace vc

@@ -139,7 +139,7 @@ std::string names_listed(const std::vector<std::string>& names) {
 }  // namespace
 
 bool FieldTable::fail(std::string error) {
-    if (out_.error.empty()) out_.error = std::move(error);
+    if (fault_.empty()) fault_ = std::move(error);
     return false;
 }
 
@@ -251,7 +251,7 @@ bool FieldTable::value(const Row& r, const Column& c, std::optional<double>& v) 
 }
 
 bool FieldTable::row(const std::vector<std::string>& fields, const Place& where) {
-    if (!out_.error.empty()) return false;
+    if (!fault_.empty()) return false;
     if (fields.size() != names_.size()) {
         return fail(where(0) + ": wants " + std::to_string(names_.size()) + " fields, not " +
                     std::to_string(fields.size()));
@@ -328,14 +328,12 @@ bool FieldTable::resistivity(const Row& r, FieldReading& reading) {
 }
 
 FieldData FieldTable::finish() {
-    if (out_.error.empty() && !seen_header_) {
-        out_.error = "empty; it needs a header with ab2 (or a, for Wenner) and rhoa (or V and I)";
+    if (!fault_.empty()) throw FieldDataError(fault_);
+    if (!seen_header_) {
+        throw FieldDataError(
+            "empty; it needs a header with ab2 (or a, for Wenner) and rhoa (or V and I)");
     }
-    if (out_.error.empty() && out_.readings.empty()) out_.error = "no readings below the header";
-    if (!out_.error.empty()) {
-        out_.readings.clear();
-        out_.readings.shrink_to_fit();
-    }
+    if (out_.readings.empty()) throw FieldDataError("no readings below the header");
     return std::move(out_);
 }
 
@@ -343,7 +341,6 @@ FieldData parse_field_data(std::string_view bytes) {
     const char delimiter = csv_delimiter_of(bytes);
     FieldTable table(delimiter != ',');
     bool first = true;
-    std::string fault;  // of the CSV, where it is not good CSV
     try {
         read_csv_rows(bytes, delimiter, [&](std::vector<std::string>& fields, int line) {
             const auto where = [line](std::size_t) { return "line " + std::to_string(line); };
@@ -366,14 +363,9 @@ FieldData parse_field_data(std::string_view bytes) {
             return table.row(fields, where);
         });
     } catch (const CsvError& e) {
-        fault = std::string("not a CSV file: ") + e.what();
+        throw FieldDataError(std::string("not a CSV file: ") + e.what());
     }
-    FieldData out = table.finish();
-    if (!fault.empty()) {
-        out.error = std::move(fault);
-        out.readings.clear();
-    }
-    return out;
+    return table.finish();
 }
 
 }  // namespace vc

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,13 @@ struct FieldData {
     bool wenner = false;  // the spacing was a (electrodes hold L = 1.5 a, b = 0.5 a)
     std::string unit;     // of the spacings, "M" or "FT" as the header says, or empty
     std::vector<FieldReading> readings;
-    std::string error;  // what is wrong with the file, naming its line; empty when it is good
+};
+
+// What is wrong with field data, naming where it lies: "line 6: the ...", a
+// workbook's "sheet 'Data', cell B7: ...", or the whole file ("no readings
+// below the header").
+struct FieldDataError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // The bounds of a field-data file: a sounding has at most a few hundred
@@ -59,7 +66,8 @@ class FieldTable {
     explicit FieldTable(bool decimal_comma = false) : decimal_comma_(decimal_comma) {}
     bool header(const std::vector<std::string>& names, const Place& where);
     bool row(const std::vector<std::string>& fields, const Place& where);
-    // The readings, or the first fault; an empty table is one.
+    // The readings; throws FieldDataError with the first fault (an empty
+    // table is one).
     FieldData finish();
 
   private:
@@ -88,9 +96,10 @@ class FieldTable {
     std::vector<std::string> names_;
     Column ab2_, a_, mn2_, rhoa_, error_, v_, i_;
     FieldData out_;
+    std::string fault_;  // the first, once the table is found wrong
 };
 
-// A CSV file's field data.
+// A CSV file's field data; throws FieldDataError where it is none.
 FieldData parse_field_data(std::string_view bytes);
 
 }  // namespace vc

@@ -22,7 +22,7 @@ struct Columns {
 };
 
 // The header's columns, or what is wrong with it.
-std::string read_header(const std::vector<std::string>& header, Columns& c) {
+std::optional<std::string> read_header(const std::vector<std::string>& header, Columns& c) {
     const std::pair<const char*, int*> known[] = {{"FILE", &c.file},
                                                   {"POSITION", &c.position},
                                                   {"ELEVATION", &c.elevation},
@@ -51,7 +51,7 @@ std::string read_header(const std::vector<std::string>& header, Columns& c) {
     if (c.position < 0 && c.x < 0 && c.lon < 0) {
         return "the header needs position, or the map coordinates x,y or lon,lat";
     }
-    return {};
+    return std::nullopt;
 }
 
 // The station of a row under the header's columns (fields of them), or the
@@ -105,31 +105,26 @@ LineFile parse_line_file(std::string_view bytes) {
             if (header) {
                 header = false;
                 fields = row.size();
-                out.error = read_header(row, c);
+                if (std::optional<std::string> f = read_header(row, c)) throw LineFileError(*f);
                 out.positions = c.position >= 0;
                 out.coordinates = c.x >= 0     ? LineCoordinates::projected
                                   : c.lon >= 0 ? LineCoordinates::lon_lat
                                                : LineCoordinates::none;
-                return out.error.empty();
+                return true;
             }
             LineEntry e;
             e.line = line;
             if (std::optional<std::string> f = read_row(row, c, fields, out.entries.size(), e)) {
-                out.error = "line " + std::to_string(line) + ": " + *f;
-                return false;
+                throw LineFileError("line " + std::to_string(line) + ": " + *f, line);
             }
             out.entries.push_back(std::move(e));
             return true;
         });
     } catch (const CsvError& e) {
-        out.error = e.what();
+        throw LineFileError(e.what(), e.line);
     }
-    if (out.error.empty() && header) {
-        out.error = "empty; it needs a header such as file,position,elevation or file,x,y";
-    }
-    if (!out.error.empty()) {
-        out.entries.clear();
-        out.entries.shrink_to_fit();
+    if (header) {
+        throw LineFileError("empty; it needs a header such as file,position,elevation or file,x,y");
     }
     return out;
 }

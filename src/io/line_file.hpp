@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,18 @@ struct LineFile {
     std::vector<LineEntry> entries;
     bool positions = true;  // whether the rows give positions
     LineCoordinates coordinates = LineCoordinates::none;
-    std::string error;  // what is wrong with the file, naming its row; empty when it is good
 };
 
+// What is wrong with a line file: what() as "line 4: the position 'x' is not
+// a number", or of the whole file ("the header has no column file"); line is
+// the line of the fault (from 1), 0 where it is the whole file's.
+struct LineFileError : std::runtime_error {
+    int line;
+    explicit LineFileError(const std::string& what, int at = 0)
+        : std::runtime_error(what), line(at) {}
+};
+
+// The stations of a line file; throws LineFileError where it is none.
 LineFile parse_line_file(std::string_view bytes);
 
 // The most bytes a line file may have: hundreds of thousands of rows, and

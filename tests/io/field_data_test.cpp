@@ -12,10 +12,19 @@ namespace {
 
 using namespace std::string_literals;
 
+// The message of the data's fault, or empty when they are good.
+std::string fault_of(const std::string& bytes) {
+    try {
+        parse_field_data(bytes);
+    } catch (const FieldDataError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 TEST(FieldData, SchlumbergerRowsWithTheirOwnMN2AndErrors) {
     const FieldData d = parse_field_data(
         "AB/2,MN/2,RhoA,Error\r\n1.5,0.5,120,0.03\r\n10,0.5,80,\r\n10,2,81.5,0.05\r\n");
-    ASSERT_EQ(d.error, "");
     EXPECT_FALSE(d.wenner);
     ASSERT_EQ(d.readings.size(), 3u);
     EXPECT_EQ(d.readings[0].electrodes.ab2, 1.5);
@@ -28,7 +37,6 @@ TEST(FieldData, SchlumbergerRowsWithTheirOwnMN2AndErrors) {
 
 TEST(FieldData, WithoutMN2TheSpreadIsIdealAndOtherColumnsPassOver) {
     const FieldData d = parse_field_data("station,ab2,rhoa,note\nS1,3,45.5,\"wet, windy\"\n");
-    ASSERT_EQ(d.error, "");
     ASSERT_EQ(d.readings.size(), 1u);
     EXPECT_EQ(d.readings[0].electrodes.ab2, 3.0);
     EXPECT_EQ(d.readings[0].electrodes.mn2, 0.0);
@@ -38,12 +46,10 @@ TEST(FieldData, WithoutMN2TheSpreadIsIdealAndOtherColumnsPassOver) {
 TEST(FieldData, ReadingsGiveRhoaThroughTheGeometricFactor) {
     // Schlumberger L = 10, b = 1: K = pi 99 / 2; Wenner a = 4: K = 2 pi a.
     const FieldData s = parse_field_data("ab2,mn2,rhoa,v,i\n10,1,,0.2,0.5\n10,1,77,,\n");
-    ASSERT_EQ(s.error, "");
     ASSERT_EQ(s.readings.size(), 2u);
     EXPECT_DOUBLE_EQ(s.readings[0].rhoa, std::numbers::pi * 99.0 / 2.0 * 0.2 / 0.5);
     EXPECT_EQ(s.readings[1].rhoa, 77.0);
     const FieldData w = parse_field_data("A,V,I\n4,0.3,0.1\n");
-    ASSERT_EQ(w.error, "");
     EXPECT_TRUE(w.wenner);
     EXPECT_EQ(w.readings[0].electrodes.ab2, 6.0);
     EXPECT_EQ(w.readings[0].electrodes.mn2, 2.0);
@@ -104,7 +110,6 @@ TEST(FieldData, FilesAsInstrumentsAndSpreadsheetsWriteThem) {
     };
     for (const auto& c : cases) {
         const FieldData d = parse_field_data(c.bytes);
-        ASSERT_EQ(d.error, "") << c.what;
         EXPECT_EQ(d.unit, c.unit) << c.what;
         ASSERT_EQ(d.readings.size(), c.readings.size()) << c.what;
         for (std::size_t i = 0; i < c.readings.size(); ++i) {
@@ -176,11 +181,7 @@ TEST(FieldData, FaultsAreNamedWithTheirLine) {
          "not a CSV file: line 3: a stray quote (a field with a quote in it is quoted, its "
          "quotes doubled)"},
     };
-    for (const auto& c : cases) {
-        const FieldData d = parse_field_data(c.bytes);
-        EXPECT_EQ(d.error, c.error) << c.bytes.substr(0, 60);
-        EXPECT_TRUE(d.readings.empty()) << c.bytes.substr(0, 60);
-    }
+    for (const auto& c : cases) EXPECT_EQ(fault_of(c.bytes), c.error) << c.bytes.substr(0, 60);
 }
 
 TEST(FieldData, ASoundingHasAtMostTenThousandReadings) {
@@ -188,7 +189,7 @@ TEST(FieldData, ASoundingHasAtMostTenThousandReadings) {
     for (std::size_t i = 0; i < kFieldReadingLimit; ++i) bytes += "1,2\n";
     EXPECT_EQ(parse_field_data(bytes).readings.size(), kFieldReadingLimit);
     bytes += "1,2\n";
-    EXPECT_EQ(parse_field_data(bytes).error,
+    EXPECT_EQ(fault_of(bytes),
               "line 10002: more than 10000 readings, more than a sounding may have");
 }
 

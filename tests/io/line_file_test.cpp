@@ -22,17 +22,22 @@ void PrintTo(const LineBytes& c, std::ostream* os) {
     *os << c.what;
 }
 
+// The message of the file's fault, or empty when it is good.
+std::string fault_of(const std::string& bytes) {
+    try {
+        parse_line_file(bytes);
+    } catch (const LineFileError& e) {
+        return e.what();
+    }
+    return "";
+}
+
 class LineFileFaults : public ::testing::TestWithParam<LineBytes> {};
 
-// Each fault of the header or of a row, with the line it stands on; no
-// station is kept beside it.
+// Each fault of the header or of a row, with the line it stands on.
 TEST_P(LineFileFaults, AreNamedWithTheirLine) {
     const LineBytes& c = GetParam();
-    const LineFile got = parse_line_file(c.bytes);
-    EXPECT_EQ(got.error, c.error);
-    if (!c.error.empty()) {
-        EXPECT_TRUE(got.entries.empty());
-    }
+    EXPECT_EQ(fault_of(c.bytes), c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,7 +91,6 @@ TEST(LineFile, TheStationsWithTheirColumnsAndLines) {
         "S1.LYR,500000.5,4649776.25,12.5,s1.csv,,\r\n"
         "\r\n"
         "\"S,2.LYR\",500100,4649780,-3,,s2.json,rho1=10\r\n");
-    ASSERT_EQ(got.error, "");
     EXPECT_FALSE(got.positions);
     EXPECT_EQ(got.coordinates, LineCoordinates::projected);
     ASSERT_EQ(got.entries.size(), 2u);
@@ -112,8 +116,29 @@ TEST(LineFile, AtMostAHundredThousandStations) {
     for (std::size_t i = 0; i < kLineStationLimit; ++i) bytes += "a,1\n";
     EXPECT_EQ(parse_line_file(bytes).entries.size(), kLineStationLimit);
     bytes += "a,1\n";
-    EXPECT_EQ(parse_line_file(bytes).error,
+    EXPECT_EQ(fault_of(bytes),
               "line 100002: more than 100000 stations, more than a line file may have");
+}
+
+// The fault of a row or of the CSV holds its line; one of the whole file, 0.
+TEST(LineFile, AFaultHoldsItsLine) {
+    const struct {
+        std::string bytes;
+        int line;
+    } cases[] = {
+        {"file,position\na.lyr,1\n\nb.lyr,x\n", 4},
+        {"file,position\na.lyr,1\n\"b.lyr,2\n", 3},
+        {"file,depth\n", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        try {
+            parse_line_file(c.bytes);
+            ADD_FAILURE() << c.bytes << ": no fault";
+        } catch (const LineFileError& e) {
+            EXPECT_EQ(e.line, c.line) << c.bytes;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/commands/batch.hpp"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "app/commands/usage_error.hpp"
@@ -72,9 +73,10 @@ bool output_on_a_file(const char* command, const std::vector<std::string>& paths
                       std::FILE* err) {
     std::vector<NamedFile> inputs;
     for (const std::string& p : paths) inputs.push_back({"the sounding", p});
-    const std::string e = output_clash({{kStandardOutput, "-"}}, inputs, fileno(out));
-    if (e.empty()) return false;
-    usage_error(err, command, e);
+    const std::optional<std::string> e =
+        output_clash({{kStandardOutput, "-"}}, inputs, fileno(out));
+    if (!e) return false;
+    usage_error(err, command, *e);
     return true;
 }
 

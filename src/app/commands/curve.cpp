@@ -142,8 +142,8 @@ int check_curve_output(const CurveOptions& options, const std::vector<Wanted>& w
         inputs.push_back({"the sounding", w.path});
         if (!w.data.empty() && w.data != options.data) inputs.push_back({"the field data", w.data});
     }
-    if (std::string e = output_clash({{kStandardOutput, "-"}}, inputs, fileno(out)); !e.empty()) {
-        return usage_error(err, "curve", e);
+    if (const auto e = output_clash({{kStandardOutput, "-"}}, inputs, fileno(out))) {
+        return usage_error(err, "curve", *e);
     }
     return 0;
 }
@@ -232,12 +232,13 @@ int run_curve(const CurveOptions& given, std::FILE* out, std::FILE* err) {
         FieldData own;
         const FieldData* data = nullptr;
         if (!w.data.empty()) {
+            std::string fault;
             if (!options.data.empty()) {
                 data = &shared;
-            } else if (read_field_data_file(w.data, own, err)) {
+            } else if (read_field_data_file(w.data, own, err, &fault)) {
                 data = &own;
             } else {
-                writer.failed(w.path, std::nullopt, shown_name(w.data) + ": " + own.error);
+                writer.failed(w.path, std::nullopt, shown_name(w.data) + ": " + fault);
                 status = 1;
                 continue;
             }

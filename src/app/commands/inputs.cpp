@@ -7,22 +7,27 @@
 
 namespace vc {
 
-bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* err) {
+bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* err,
+                          std::string* fault) {
     out = {};
     const XlsxName workbook = xlsx_name_of(path);
-    std::string bytes;
-    if (!workbook.workbook.empty()) {
-        out = read_xlsx_field_data(workbook);
-    } else if (std::string e = read_whole_file(path, kFieldDataLimit, "a field-data file", bytes);
-               !e.empty()) {
-        out.error = std::move(e);
-    } else {
-        out = parse_field_data(bytes);
-    }
-    if (!out.error.empty()) {
+    try {
+        if (!workbook.workbook.empty()) {
+            out = read_xlsx_field_data(workbook);
+        } else {
+            std::string bytes;
+            if (std::string e = read_whole_file(path, kFieldDataLimit, "a field-data file", bytes);
+                !e.empty()) {
+                throw FieldDataError(e);
+            }
+            out = parse_field_data(bytes);
+        }
+    } catch (const FieldDataError& e) {
+        out = {};
         const std::string& file = workbook.workbook.empty() ? path : workbook.workbook;
         std::fprintf(err, "vescontour: %s: %s\n", shown_name(file).c_str(),
-                     shown_text(out.error).c_str());
+                     shown_text(e.what()).c_str());
+        if (fault) *fault = e.what();
         return false;
     }
     return true;
@@ -31,9 +36,7 @@ bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* er
 LineFile read_line_file(const std::string& path, std::size_t limit) {
     std::string bytes;
     if (std::string e = read_whole_file(path, limit, "a line file", bytes); !e.empty()) {
-        LineFile out;
-        out.error = std::move(e);
-        return out;
+        throw LineFileError(e);
     }
     return parse_line_file(bytes);
 }

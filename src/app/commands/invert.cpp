@@ -30,7 +30,7 @@ constexpr double kAssumedError = 0.03;
 // What the program's own reader says of the model file's bytes: nothing
 // when it reads them as the model (a model of two layers has no profile,
 // which invert says apart), else why not, with the value at fault.
-std::string read_back(const std::string& bytes, const EarthLayers& earth) {
+std::optional<std::string> read_back(const std::string& bytes, const EarthLayers& earth) {
     MemoryFiles files;
     files.open(1, bytes);
     Sounding s;
@@ -63,7 +63,7 @@ std::string read_back(const std::string& bytes, const EarthLayers& earth) {
                std::string(error_text(e.number())) + " (error " + std::to_string(e.number()) + ")" +
                why;
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -137,8 +137,8 @@ std::string base_name(const std::string& path) {
 int check_invert_outputs(const InvertOptions& options, std::FILE* err) {
     std::vector<NamedFile> outputs = {{"-o", options.output}};
     if (!options.ranges.empty()) outputs.push_back({"--ranges", options.ranges});
-    if (std::string e = output_clash(outputs, {{"the field data", options.file}}); !e.empty()) {
-        return usage_error(err, "invert", e);
+    if (const auto e = output_clash(outputs, {{"the field data", options.file}})) {
+        return usage_error(err, "invert", *e);
     }
     // Before the work: an output that could never be written fails now.
     std::vector<std::string> output_paths;
@@ -314,9 +314,9 @@ int run_invert(const InvertOptions& options, std::FILE* err) {
                      "--layers 3 gives one\n",
                      shown.c_str());
     }
-    if (!r.unreadable.empty()) {
+    if (r.unreadable) {
         std::fprintf(err, "vescontour: %s: %s; nothing written\n", shown.c_str(),
-                     r.unreadable.c_str());
+                     r.unreadable->c_str());
         return 1;
     }
     std::vector<OutputFile> files = {{options.output, std::move(r.model_bytes)}};

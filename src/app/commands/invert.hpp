@@ -51,10 +51,10 @@ struct InvertResult {
     std::string unit;         // the model's, UTF-8
     std::size_t assumed = 0;  // readings without an error, taken at 3 %
     std::size_t readings = 0;
-    std::string model_bytes;             // the model file
-    std::string ranges_bytes;            // the ranges file, with ranges
-    std::string unreadable;              // why the model file cannot be read back; empty: it can
-    std::vector<std::string> open_ends;  // the ranges' open ends, one line each
+    std::string model_bytes;                // the model file
+    std::string ranges_bytes;               // the ranges file, with ranges
+    std::optional<std::string> unreadable;  // why the model file cannot be read back, if it cannot
+    std::vector<std::string> open_ends;     // the ranges' open ends, one line each
 };
 
 // The fixed parameters of --fix, the options checked; InvertUsageError.

@@ -99,16 +99,23 @@ Placed place_on_map(LineFile& line, const std::string& crs) {
 
 int read_line_on_map(const std::string& path, const std::string& crs, const char* command,
                      LineFile& line, Placed& placed, std::FILE* err) {
-    line = read_line_file(path);
-    if (line.error.empty()) placed = place_on_map(line, crs);
+    try {
+        line = read_line_file(path);
+    } catch (const LineFileError& e) {
+        line = {};
+        std::fprintf(err, "vescontour: %s: %s\n", shown_name(path).c_str(),
+                     shown_text(e.what()).c_str());
+        return 1;
+    }
+    placed = place_on_map(line, crs);
     if (placed.failure == PlaceFailure::usage) return 2;
     if (placed.failure == PlaceFailure::no_module) {
         std::fprintf(err, "vescontour: %s: %s\n", command, shown_text(placed.error).c_str());
         return 1;
     }
-    if (!line.error.empty() || placed.failure != PlaceFailure::none) {
+    if (placed.failure != PlaceFailure::none) {
         std::fprintf(err, "vescontour: %s: %s\n", shown_name(path).c_str(),
-                     shown_text(line.error.empty() ? placed.error : line.error).c_str());
+                     shown_text(placed.error).c_str());
         return 1;
     }
     return 0;

@@ -59,7 +59,7 @@ void PictureOutput::name_output(std::string role, std::string path) {
     named_.push_back({std::move(role), std::move(path)});
 }
 
-std::string PictureOutput::clash(const std::vector<NamedFile>& inputs) const {
+std::optional<std::string> PictureOutput::clash(const std::vector<NamedFile>& inputs) const {
     return output_clash(named_, inputs);
 }
 

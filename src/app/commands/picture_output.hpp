@@ -51,7 +51,7 @@ class PictureOutput {
     const std::vector<NamedFile>& outputs() const { return named_; }
     // The first clash of an output with another or with one of inputs, as
     // output_clash says it, or nothing.
-    std::string clash(const std::vector<NamedFile>& inputs) const;
+    std::optional<std::string> clash(const std::vector<NamedFile>& inputs) const;
     // Before the work: false, once said, when an output could never be written.
     bool check() const;
 

@@ -148,7 +148,7 @@ int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions&
     std::vector<NamedFile> inputs = {{"the sounding", options.file}};
     if (!curve.data.empty()) inputs.push_back({"the field data", curve.data});
     if (!ranges_file.empty()) inputs.push_back({"the ranges", ranges_file});
-    if (std::string e = picture.clash(inputs); !e.empty()) return usage_error(err, "plot", e);
+    if (const auto e = picture.clash(inputs)) return usage_error(err, "plot", *e);
     if (!picture.check()) return 1;
     FieldData data;
     if (!curve.data.empty()) {

@@ -84,7 +84,7 @@ int line_stations(const SectionOptions& options, const PictureOutput& pictures,
         if (!w.ranges.empty()) inputs.push_back({"the ranges", w.ranges});
     }
     // Every file of the line is known now, before any is read.
-    if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, "section", e);
+    if (const auto e = pictures.clash(inputs)) return usage_error(err, "section", *e);
     return 0;
 }
 
@@ -348,7 +348,7 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     std::vector<NamedFile> inputs;
     for (const std::string& f : options.files) inputs.push_back({"the sounding", f});
     if (!options.line.empty()) inputs.push_back({"--line", options.line});
-    if (std::string e = pictures.clash(inputs); !e.empty()) return usage_error(err, "section", e);
+    if (const auto e = pictures.clash(inputs)) return usage_error(err, "section", *e);
 
     Line line;
     if (!options.line.empty()) {

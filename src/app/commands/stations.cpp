@@ -12,10 +12,12 @@ namespace fs = std::filesystem;
 
 bool line_stations(const std::string& line_path, std::vector<StationFiles>& wanted,
                    std::FILE* err) {
-    const LineFile line = read_line_file(line_path);
-    if (!line.error.empty()) {
+    LineFile line;
+    try {
+        line = read_line_file(line_path);
+    } catch (const LineFileError& e) {
         std::fprintf(err, "vescontour: %s: %s\n", shown_name(line_path).c_str(),
-                     shown_text(line.error).c_str());
+                     shown_text(e.what()).c_str());
         return false;
     }
     const fs::path dir = fs::path(line_path).parent_path();

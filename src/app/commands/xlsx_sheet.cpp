@@ -90,31 +90,28 @@ FieldData xlsx_field_data(const std::string& bytes, const std::string& sheet,
     const int status =
         reader.read_sheet(bytes.data(), bytes.size(), sheet.c_str(), kWorkbookPartLimit, &r,
                           take_row, name, sizeof name, &error);
-    FieldData out = r.table.finish();
-    if (status != 0) {
-        out = {};
-        out.error = error.text;
-    } else if (out.error == "no readings below the header" ||
-               out.error.starts_with("empty; it needs")) {
-        out.error = "sheet '" + std::string(name) + "': " + out.error;
+    if (status != 0) throw FieldDataError(error.text);
+    try {
+        return r.table.finish();
+    } catch (const FieldDataError& e) {
+        // A fault of the whole table names the sheet; one of a cell names it already.
+        const std::string fault = e.what();
+        if (fault == "no readings below the header" || fault.starts_with("empty; it needs")) {
+            throw FieldDataError("sheet '" + std::string(name) + "': " + fault);
+        }
+        throw;
     }
-    return out;
 }
 
 FieldData read_xlsx_field_data(const XlsxName& name) {
-    FieldData out;
     std::string bytes;
     if (std::string e = read_whole_file(name.workbook, kWorkbookLimit, "a workbook", bytes);
         !e.empty()) {
-        out.error = std::move(e);
-        return out;
+        throw FieldDataError(e);
     }
     std::string error;
     const XlsxFunctions* reader = xlsx_functions(error);
-    if (!reader) {
-        out.error = "the workbook module cannot be loaded: " + error;
-        return out;
-    }
+    if (!reader) throw FieldDataError("the workbook module cannot be loaded: " + error);
     return xlsx_field_data(bytes, name.sheet, *reader);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "app/commands/inputs.hpp"
@@ -23,8 +24,9 @@ TEST(FieldData, AFileAboveItsBoundIsRefusedWithItsSize) {
     const std::string good = dir.file("good.csv", "ab2,rhoa\n1,2\n");
     std::FILE* err = std::tmpfile();
     FieldData d;
-    EXPECT_FALSE(read_field_data_file(big, d, err));
-    EXPECT_EQ(d.error, "1073741824 bytes, larger than a field-data file may be (1048576 bytes)");
+    std::string fault;
+    EXPECT_FALSE(read_field_data_file(big, d, err, &fault));
+    EXPECT_EQ(fault, "1073741824 bytes, larger than a field-data file may be (1048576 bytes)");
     EXPECT_FALSE(read_field_data_file("/dev/zero", d, err));
     EXPECT_TRUE(read_field_data_file(good, d, err));
     EXPECT_EQ(d.readings.size(), 1u);
@@ -47,18 +49,21 @@ class Workbooks : public ::testing::Test {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
     static void TearDownTestSuite() { delete dir_; }
-    // The field data of NAME in the directory, and what was said on err.
-    static std::pair<FieldData, std::string> read(const std::string& name) {
+    // The field data of NAME in the directory, what was said on err, and the
+    // fault given back (empty when it was read).
+    static std::tuple<FieldData, std::string, std::string> read(const std::string& name) {
         std::FILE* err = std::tmpfile();
         FieldData d;
-        read_field_data_file(dir_->path() + "/" + name, d, err);
+        std::string fault;
+        const bool ok = read_field_data_file(dir_->path() + "/" + name, d, err, &fault);
         std::string said = test::slurp(err);
         std::fclose(err);
-        return {d, said};
+        EXPECT_EQ(ok, fault.empty()) << name;
+        return {d, said, fault};
     }
     // The readings of good.xlsx's first sheet, exactly.
     static void expect_good(const std::string& name) {
-        const auto [d, said] = read(name);
+        const auto [d, said, fault] = read(name);
         ASSERT_EQ(said, "");
         EXPECT_FALSE(d.wenner);
         EXPECT_EQ(d.unit, "M");
@@ -82,7 +87,7 @@ TEST_F(Workbooks, TheFirstSheetOrTheOneNamedIsReadByTheHeaderRules) {
         SCOPED_TRACE(name);
         expect_good(name);
     }
-    const auto [second, none] = read("good.xlsx:Second");
+    const auto [second, none, fault] = read("good.xlsx:Second");
     EXPECT_EQ(none, "");
     EXPECT_TRUE(second.wenner);
     ASSERT_EQ(second.readings.size(), 1u);
@@ -114,10 +119,10 @@ TEST_F(Workbooks, FaultsNameTheSheetAndTheCell) {
     std::fputs("ab2,rhoa\n1,2\n", notes);
     std::fclose(notes);
     for (const auto& c : cases) {
-        const auto [d, said] = read(c.name);
+        const auto [d, said, fault] = read(c.name);
         EXPECT_EQ(said, c.said);
         EXPECT_TRUE(d.readings.empty());
-        EXPECT_FALSE(d.error.empty());
+        EXPECT_FALSE(fault.empty());
     }
 }
 

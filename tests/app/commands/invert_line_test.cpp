@@ -77,7 +77,6 @@ TEST_F(InvertLine, WritesTheLineWhateverTheThreads) {
         EXPECT_EQ(line.rfind("file,position,elevation,data,ranges\r\nL4S01.lyr,50,0,", 0), 0u)
             << line;
         const LineFile parsed = parse_line_file(line);
-        ASSERT_EQ(parsed.error, "");
         ASSERT_EQ(parsed.entries.size(), 10u);
         EXPECT_EQ(parsed.entries[9].file, "L4S10.lyr");
         EXPECT_EQ(parsed.entries[9].position, 500.0f);

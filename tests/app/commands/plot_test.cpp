@@ -134,7 +134,6 @@ TEST_F(Plot, TheCurvePanelHasABranchForEachMN2OfTheData) {
     };
     for (const auto& c : cases) {
         const FieldData data = parse_field_data(c.csv);
-        ASSERT_TRUE(data.error.empty()) << data.error;
         CurvePanel panel;
         ASSERT_TRUE(make_curve_panel(model, s, PlotCurveOptions{}, &data, panel, err_));
         std::vector<std::size_t> starts = panel.branch_starts;

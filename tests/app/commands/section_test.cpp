@@ -677,8 +677,12 @@ TEST_F(Section, ALineFileAboveItsBoundIsRefusedWithItsSize) {
     // At the bound it is read.
     const std::string small = file("small.csv", "file,position\na.lyr,1\nb.lyr,2\n");
     EXPECT_EQ(read_line_file(small, 30).entries.size(), 2u);
-    EXPECT_EQ(read_line_file(small, 29).error,
-              "30 bytes, larger than a line file may be (29 bytes)");
+    try {
+        read_line_file(small, 29);
+        ADD_FAILURE() << "a file above its bound is read";
+    } catch (const LineFileError& e) {
+        EXPECT_STREQ(e.what(), "30 bytes, larger than a line file may be (29 bytes)");
+    }
 }
 
 TEST_F(Section, LineFileFailuresOfItsOwn) {
