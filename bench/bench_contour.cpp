@@ -13,32 +13,37 @@
 #include "host/file_table.hpp"
 #include "section/section.hpp"
 
+using namespace vc::core;
+using namespace vc::section;
+using namespace vc::host;
+
 int main(int argc, char** argv) {
-    vc::ContourLevels levels;
-    vc::load_contour_levels(levels);
-    std::vector<vc::Station> stations;
+    vc::core::ContourLevels levels;
+    vc::core::load_contour_levels(levels);
+    std::vector<vc::section::Station> stations;
     for (int i = 1; i < argc; ++i) {
-        vc::FileTable files;
+        vc::host::FileTable files;
         files.open_host(1, argv[i]);
-        vc::Sounding s;
-        vc::process_sounding(files, 1, levels, s);
-        stations.push_back(vc::station_of(s.profile, argv[i], 10.0f * (i - 1), 0));
+        vc::core::Sounding s;
+        vc::core::process_sounding(files, 1, levels, s);
+        stations.push_back(vc::section::station_of(s.profile, argv[i], 10.0f * (i - 1), 0));
     }
     using Clock = std::chrono::steady_clock;
     double build = 1e9, contour = 1e9;
     std::size_t nodes = 0, vertices = 0, lines = 0;
     for (int run = 0; run < 5; ++run) {
         const auto t0 = Clock::now();
-        const vc::SectionGrid grid = vc::build_section_grid(stations);
+        const vc::section::SectionGrid grid = vc::section::build_section_grid(stations);
         const auto t1 = Clock::now();
-        const std::vector<vc::SectionLine> out = vc::contour_section(grid, levels);
+        const std::vector<vc::section::SectionLine> out =
+            vc::section::contour_section(grid, levels);
         const auto t2 = Clock::now();
         build = std::min(build, std::chrono::duration<double>(t1 - t0).count());
         contour = std::min(contour, std::chrono::duration<double>(t2 - t1).count());
         nodes = 0;
-        for (const vc::SectionPanel& p : grid.panels) nodes += p.field.value.size();
+        for (const vc::section::SectionPanel& p : grid.panels) nodes += p.field.value.size();
         vertices = 0;
-        for (const vc::SectionLine& l : out) vertices += l.points.size();
+        for (const vc::section::SectionLine& l : out) vertices += l.points.size();
         lines = out.size();
     }
     std::printf(

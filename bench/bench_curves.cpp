@@ -18,6 +18,9 @@
 
 #include "forward/response.hpp"
 
+using namespace vc::core;
+using namespace vc::forward;
+
 int main(int argc, char** argv) {
     if (argc < 6) {
         std::fprintf(
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
     }
     const double* rho = all.data();
     const double* h = rho + models * layers;
-    std::vector<vc::Electrodes> spreads;
+    std::vector<vc::forward::Electrodes> spreads;
     for (std::size_t s = 0; s < spacings; ++s) spreads.push_back({h[models * (layers - 1) + s], 0});
 
     std::vector<double> out;
@@ -45,11 +48,11 @@ int main(int argc, char** argv) {
     for (int r = 0; r < repeats; ++r) {
         const auto start = std::chrono::steady_clock::now();
         out.clear();
-        vc::EarthLayers earth;
+        vc::forward::EarthLayers earth;
         for (std::size_t m = 0; m < models; ++m) {
             earth.resistivity.assign(rho + m * layers, rho + (m + 1) * layers);
             earth.thickness.assign(h + m * (layers - 1), h + (m + 1) * (layers - 1));
-            const std::vector<double> c = vc::apparent_resistivity(earth, spreads);
+            const std::vector<double> c = vc::forward::apparent_resistivity(earth, spreads);
             out.insert(out.end(), c.begin(), c.end());
         }
         seconds.push_back(

@@ -12,10 +12,13 @@
 #include "forward/hankel_filter.hpp"
 #include "forward/response.hpp"
 
+using namespace vc::core;
+using namespace vc::forward;
+
 namespace {
 
-vc::EarthLayers ten_layers() {
-    vc::EarthLayers e;
+vc::forward::EarthLayers ten_layers() {
+    vc::forward::EarthLayers e;
     const double rho[] = {120, 15, 800, 40, 3000, 60, 10, 400, 25, 1500};
     double h = 0.8;
     for (int i = 0; i < 10; ++i) {
@@ -26,10 +29,10 @@ vc::EarthLayers ten_layers() {
     return e;
 }
 
-void curve(benchmark::State& state, const std::vector<vc::Electrodes>& spreads) {
-    const vc::EarthLayers earth = ten_layers();
+void curve(benchmark::State& state, const std::vector<vc::forward::Electrodes>& spreads) {
+    const vc::forward::EarthLayers earth = ten_layers();
     for (auto _ : state) {
-        std::vector<double> rhoa = vc::apparent_resistivity(earth, spreads);
+        std::vector<double> rhoa = vc::forward::apparent_resistivity(earth, spreads);
         benchmark::DoNotOptimize(rhoa.data());
     }
     state.counters["us_per_curve"] =
@@ -37,18 +40,18 @@ void curve(benchmark::State& state, const std::vector<vc::Electrodes>& spreads) 
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-std::vector<vc::Electrodes> lagged(double mn2) {
-    std::vector<vc::Electrodes> s;
+std::vector<vc::forward::Electrodes> lagged(double mn2) {
+    std::vector<vc::forward::Electrodes> s;
     for (int k = 0; k < 40; ++k) {
-        const double L = 0.3 * std::exp(3 * k * vc::kKey201Step);
+        const double L = 0.3 * std::exp(3 * k * vc::forward::kKey201Step);
         s.push_back({L, mn2 * L});
     }
     return s;
 }
 
-std::vector<vc::Electrodes> usual(double mn2) {
+std::vector<vc::forward::Electrodes> usual(double mn2) {
     const double steps[] = {1, 1.47, 2.15, 3.16, 4.64, 6.81};
-    std::vector<vc::Electrodes> s;
+    std::vector<vc::forward::Electrodes> s;
     for (int k = 0; k < 40; ++k) {
         const double L = steps[k % 6] * std::pow(10.0, k / 6 - 1);
         s.push_back({L, mn2 * L});
@@ -60,9 +63,10 @@ void BM_SchlumbergerLagged(benchmark::State& state) {
     curve(state, lagged(0));
 }
 void BM_WennerLagged(benchmark::State& state) {
-    std::vector<vc::Electrodes> s;
+    std::vector<vc::forward::Electrodes> s;
     for (int k = 0; k < 40; ++k)
-        s.push_back(vc::wenner_electrodes(0.3 * std::exp(3 * k * vc::kKey201Step)));
+        s.push_back(
+            vc::forward::wenner_electrodes(0.3 * std::exp(3 * k * vc::forward::kKey201Step)));
     curve(state, s);
 }
 void BM_SchlumbergerUsualSpacings(benchmark::State& state) {

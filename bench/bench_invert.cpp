@@ -13,23 +13,26 @@
 
 #include "forward/inversion.hpp"
 
+using namespace vc::core;
+using namespace vc::forward;
+
 namespace {
 
-vc::SoundingData synthetic(const std::vector<vc::Electrodes>& spreads) {
-    const vc::EarthLayers truth{{50, 10, 60, 500}, {1.5, 6, 20}};
-    vc::SoundingData d;
+vc::forward::SoundingData synthetic(const std::vector<vc::forward::Electrodes>& spreads) {
+    const vc::forward::EarthLayers truth{{50, 10, 60, 500}, {1.5, 6, 20}};
+    vc::forward::SoundingData d;
     d.spreads = spreads;
     std::mt19937_64 rng(4);
     std::normal_distribution<double> noise(0.0, 0.03);
-    for (const double v : vc::apparent_resistivity(truth, spreads)) {
+    for (const double v : vc::forward::apparent_resistivity(truth, spreads)) {
         d.rhoa.push_back(v * (1 + noise(rng)));
         d.error.push_back(0.03);
     }
     return d;
 }
 
-std::vector<vc::Electrodes> usual() {
-    std::vector<vc::Electrodes> s;
+std::vector<vc::forward::Electrodes> usual() {
+    std::vector<vc::forward::Electrodes> s;
     for (int decade = 0; decade < 4; ++decade) {
         for (const double m : {1.0, 1.47, 2.15, 3.16, 4.64, 6.81}) {
             s.push_back({m * std::pow(10.0, decade), 0.0});
@@ -41,8 +44,8 @@ std::vector<vc::Electrodes> usual() {
 // 30 readings, 9 a decade from 1 to 1000 m, on MN/2 segments of 0.5, 5
 // and 25 m, each segment's first spacing read again on the one before it, as
 // crews repeat the overlap.
-std::vector<vc::Electrodes> finite_mn2() {
-    std::vector<vc::Electrodes> s;
+std::vector<vc::forward::Electrodes> finite_mn2() {
+    std::vector<vc::forward::Electrodes> s;
     for (int k = 0; k < 28; ++k) {
         const double ab2 = std::pow(10.0, k / 9.0);
         const double mn2 = ab2 < 9.9 ? 0.5 : ab2 < 99 ? 5 : 25;
@@ -52,23 +55,24 @@ std::vector<vc::Electrodes> finite_mn2() {
     return s;
 }
 
-std::vector<vc::Electrodes> lagged() {
-    std::vector<vc::Electrodes> s;
+std::vector<vc::forward::Electrodes> lagged() {
+    std::vector<vc::forward::Electrodes> s;
     for (int i = 0; i < 24; ++i) s.push_back({std::exp(3 * 0.124 * i), 0.0});
     return s;
 }
 
 // The fit, and with ranges the ranges and the depth of investigation, as
 // invert --ranges computes them.
-void invert(benchmark::State& state, const std::vector<vc::Electrodes>& spreads, bool ranges) {
-    const vc::SoundingData data = synthetic(spreads);
+void invert(benchmark::State& state, const std::vector<vc::forward::Electrodes>& spreads,
+            bool ranges) {
+    const vc::forward::SoundingData data = synthetic(spreads);
     for (auto _ : state) {
-        const vc::Fit fit = vc::fit_layers(data, 4);
+        const vc::forward::Fit fit = vc::forward::fit_layers(data, 4);
         benchmark::DoNotOptimize(fit.misfit.chi2);
         if (ranges) {
-            const vc::Ranges r = vc::explore_ranges(data, fit);
+            const vc::forward::Ranges r = vc::forward::explore_ranges(data, fit);
             benchmark::DoNotOptimize(r.models);
-            benchmark::DoNotOptimize(vc::depth_of_investigation(data).depth);
+            benchmark::DoNotOptimize(vc::forward::depth_of_investigation(data).depth);
         }
     }
 }

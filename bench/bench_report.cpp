@@ -12,6 +12,8 @@
 #include "core/memory_files.hpp"
 #include "core/sounding.hpp"
 
+using namespace vc::core;
+
 namespace {
 
 // Layers alternating between 0.5 and 10000 ohm-m, 1.5 m thick each.
@@ -42,15 +44,15 @@ std::vector<std::string> realistic() {
 // One report per iteration, the models taken in turn; the counter is the
 // time per pick.
 void run(benchmark::State& state, const std::vector<std::string>& models) {
-    vc::ContourLevels levels;
-    vc::load_contour_levels(levels);
-    vc::Sounding s;
+    vc::core::ContourLevels levels;
+    vc::core::load_contour_levels(levels);
+    vc::core::Sounding s;
     std::size_t picks = 0, reports = 0, next = 0;
     for (auto _ : state) {
-        vc::MemoryFiles files;
+        vc::core::MemoryFiles files;
         files.open(1, models[next]);
-        vc::process_sounding(files, 1, levels, s);
-        const std::string bytes = vc::report_bytes(s);
+        vc::core::process_sounding(files, 1, levels, s);
+        const std::string bytes = vc::core::report_bytes(s);
         benchmark::DoNotOptimize(bytes.data());
         picks += static_cast<std::size_t>(s.picks.count);
         ++reports;

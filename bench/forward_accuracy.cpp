@@ -20,13 +20,16 @@
 #include "forward/exact_response.hpp"
 #include "forward/response.hpp"
 
+using namespace vc::core;
+using namespace vc::forward;
+
 namespace {
 
-vc::EarthLayers random_model(std::mt19937_64& rng) {
+vc::forward::EarthLayers random_model(std::mt19937_64& rng) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const int n = 3 + static_cast<int>(u(rng) * 38);
     const double span = std::exp(std::log(3.0) + u(rng) * std::log(100.0));
-    vc::EarthLayers e;
+    vc::forward::EarthLayers e;
     // Thicknesses growing geometrically with a random factor each, scaled so
     // that the last boundary is span times the first depth.
     std::vector<double> h;
@@ -63,7 +66,7 @@ int main(int argc, char** argv) {
     auto work = [&] {
         for (int k; (k = next++) < models;) {
             std::mt19937_64 rng(seed * 1000003ULL + static_cast<unsigned>(k));
-            const vc::EarthLayers e = random_model(rng);
+            const vc::forward::EarthLayers e = random_model(rng);
             double bottom = 0;
             for (double h : e.thickness) bottom += h;
             const double lo = 0.1 * e.thickness[0], hi = 30 * bottom;
@@ -72,13 +75,13 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 6; ++i) spacings.push_back(lo * std::pow(hi / lo, u(rng)));
             // Each geometry's curve in one call, as the commands make them.
             for (int g = 0; g < 4; ++g) {
-                std::vector<vc::Electrodes> spreads;
+                std::vector<vc::forward::Electrodes> spreads;
                 for (double L : spacings) {
-                    const vc::Electrodes all[4] = {
-                        {L, 0}, {L, L / 25}, {L, L / 100}, vc::wenner_electrodes(L / 1.5)};
+                    const vc::forward::Electrodes all[4] = {
+                        {L, 0}, {L, L / 25}, {L, L / 100}, vc::forward::wenner_electrodes(L / 1.5)};
                     spreads.push_back(all[g]);
                 }
-                const std::vector<double> got = vc::apparent_resistivity(e, spreads);
+                const std::vector<double> got = vc::forward::apparent_resistivity(e, spreads);
                 for (std::size_t i = 0; i < spreads.size(); ++i) {
                     const long double exact = vc::exact::response(e, spreads[i]);
                     const double err = static_cast<double>(std::fabs((got[i] - exact) / exact));

@@ -9,6 +9,9 @@
 
 #include "forward/synthetic_line.hpp"
 
+using namespace vc::core;
+using namespace vc::forward;
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_synthetic_line COUNT DIR\n");
@@ -26,7 +29,7 @@ int main(int argc, char** argv) {
         index << name << ".lyr," << line.stations[s].position << ",field/" << name << ".csv\n";
         std::ofstream f(dir / "field" / (std::string(name) + ".csv"), std::ios::binary);
         f << "ab2,rhoa,error\n";
-        const vc::SoundingData& d = line.stations[s].data;
+        const vc::forward::SoundingData& d = line.stations[s].data;
         for (std::size_t i = 0; i < d.rhoa.size(); ++i) {
             char row[96];
             std::snprintf(row, sizeof row, "%.17g,%.17g,0.03\n", d.spreads[i].ab2, d.rhoa[i]);

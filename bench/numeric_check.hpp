@@ -41,10 +41,10 @@ inline Counts log10_over(std::uint32_t first, std::uint32_t last, std::uint32_t 
     for (std::uint64_t bits = first; bits < last; bits += stride) {
         const float x = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
         ++c.arguments;
-        const std::optional<float> f = fast::log10_of(x);
+        const std::optional<float> f = core::fast::log10_of(x);
         if (!f) {
             ++c.fallbacks;
-        } else if (!same_float(*f, reference::log10_of(x))) {
+        } else if (!same_float(*f, core::reference::log10_of(x))) {
             if (c.mismatches++ == 0) c.first_mismatch = x;
         }
     }
@@ -99,7 +99,7 @@ class Arguments {
         return std::bit_cast<float>(
             static_cast<std::uint32_t>(kFirstPositive + rng_() % (kPastLargest - kFirstPositive)));
     }
-    long double log() { return log10_of(value()); }
+    long double log() { return core::log10_of(value()); }
 
     long double exponent(Family f) {
         switch (f) {
@@ -148,7 +148,7 @@ class Arguments {
                                              20,  30,   45,   70,   100,  150,  200,  300,
                                              450, 700,  1000, 1500, 2000, 3000, 4500, 7000};
         for (;;) {
-            const long double ll = log10_of(levels[rng_() % 24]);
+            const long double ll = core::log10_of(levels[rng_() % 24]);
             const long double d0 = log(), d1 = log();
             long double r0 = log(), r1 = log();
             if (rng_() & 1) {
@@ -179,8 +179,8 @@ inline Counts powers(Family family, std::uint64_t seed, std::uint64_t count) {
     for (std::uint64_t n = 0; n < count; ++n) {
         const long double e = args.exponent(family);
         ++c.arguments;
-        const std::optional<float> f = fast::single_power_of_ten(e);
-        const float want = reference::single_power_of_ten(e);
+        const std::optional<float> f = core::fast::single_power_of_ten(e);
+        const float want = core::reference::single_power_of_ten(e);
         if (!f) {
             ++c.fallbacks;
             if (!(std::fabs(want) >= 0x1p-126f) || std::isinf(want)) ++c.outside;

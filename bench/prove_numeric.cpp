@@ -14,6 +14,8 @@
 
 #include "numeric_check.hpp"
 
+using namespace vc::core;
+
 namespace {
 
 using vc::check::Counts;

@@ -21,6 +21,13 @@
 #include "app/cli/parser.hpp"
 #include "app/commands/usage_error.hpp"
 
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
+using namespace vc::app;
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -59,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = end + 1;
     }
 
-    const vc::ParseResult r = vc::parse_command_line(args);
+    const vc::app::ParseResult r = vc::app::parse_command_line(args);
     check(r.usage == "vescontour" || r.usage.starts_with("vescontour "), "usage of nothing");
 
     if (!r.error.empty()) {
-        const std::string text = vc::usage_error_text(r.usage, r.error);
+        const std::string text = vc::app::usage_error_text(r.usage, r.error);
         check(std::count(text.begin(), text.end(), '\n') == 2 && text.ends_with("\n"),
               "a usage error that is not two lines");
         check(text.starts_with("vescontour: "), "a usage error without the program's name");
@@ -76,14 +83,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    const vc::CommandLine& line = r.line;
-    using C = vc::CommandLine::Command;
+    const vc::app::CommandLine& line = r.line;
+    using C = vc::app::CommandLine::Command;
     if (line.command == C::Help) {
         check(!r.help.empty() && narrow(r.help), "help empty or wider than 80 columns");
         return 0;
     }
     if (line.command == C::Version) return 0;  // answered before the rest is looked at
-    for (const vc::DriveMapping& d : line.drives) {
+    for (const vc::app::DriveMapping& d : line.drives) {
         check(d.letter >= 'A' && d.letter <= 'Z' && !d.directory.empty(), "a drive of nothing");
     }
     check(!line.printer.empty() && line.printer != "lp:", "a printer that names nothing");

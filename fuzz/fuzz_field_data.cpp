@@ -12,6 +12,10 @@
 #include "forward/response.hpp"
 #include "io/field_data.hpp"
 
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -24,18 +28,18 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vc::FieldData d;
+    vc::io::FieldData d;
     try {
-        d = vc::parse_field_data(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const vc::FieldDataError& e) {
+        d = vc::io::parse_field_data(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const vc::io::FieldDataError& e) {
         // A message quotes at most 40 characters of a value and ten header names,
         // each character at most 4 bytes (or an escape of 4 characters).
         check(std::string_view(e.what()).size() < 4000, "a short message");
         return 0;
     }
     check(!d.readings.empty(), "readings where there is no error");
-    std::vector<vc::Electrodes> spreads;
-    for (const vc::FieldReading& r : d.readings) {
+    std::vector<vc::forward::Electrodes> spreads;
+    for (const vc::io::FieldReading& r : d.readings) {
         check(r.electrodes.ab2 > 0 && std::isfinite(r.electrodes.ab2), "AB/2 above 0");
         check(r.electrodes.mn2 >= 0 && r.electrodes.mn2 < r.electrodes.ab2, "MN/2 below AB/2");
         check(r.rhoa > 0 && std::isfinite(r.rhoa), "rhoa above 0");
@@ -45,10 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The response refuses only spacings outside its range, and is finite
     // and above 0 everywhere else.
     bool outside = false;
-    for (const vc::Electrodes& e : spreads) outside = outside || e.ab2 < 1e-100 || e.ab2 > 1e100;
-    const vc::EarthLayers earth{{100.0, 10.0, 1000.0}, {2.0, 8.0}};
+    for (const vc::forward::Electrodes& e : spreads)
+        outside = outside || e.ab2 < 1e-100 || e.ab2 > 1e100;
+    const vc::forward::EarthLayers earth{{100.0, 10.0, 1000.0}, {2.0, 8.0}};
     try {
-        const std::vector<double> rhoa = vc::apparent_resistivity(earth, spreads);
+        const std::vector<double> rhoa = vc::forward::apparent_resistivity(earth, spreads);
         check(!outside, "a spacing outside the range taken");
         check(rhoa.size() == spreads.size(), "one rhoa a reading");
         for (double v : rhoa)

@@ -11,6 +11,8 @@
 
 #include "io/line_file.hpp"
 
+using namespace vc::io;
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -24,10 +26,10 @@ void check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    vc::LineFile line;
+    vc::io::LineFile line;
     try {
-        line = vc::parse_line_file(bytes);
-    } catch (const vc::LineFileError& e) {
+        line = vc::io::parse_line_file(bytes);
+    } catch (const vc::io::LineFileError& e) {
         const std::string_view error = e.what();
         // A message quotes 40 characters of a value at most (4 bytes each).
         check(error.size() < 400, "a short message");
@@ -40,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    for (const vc::LineEntry& e : line.entries) {
+    for (const vc::io::LineEntry& e : line.entries) {
         check(!e.file.empty() && e.file.find('\0') == std::string::npos, "a file name");
         check(std::isfinite(e.position) && std::isfinite(e.elevation), "finite numbers");
-        if (line.coordinates == vc::LineCoordinates::lon_lat) {
+        if (line.coordinates == vc::io::LineCoordinates::lon_lat) {
             check(std::fabs(e.x) <= 180 && std::fabs(e.y) <= 90, "degrees in their ranges");
         }
     }
-    check(line.entries.size() <= vc::kLineStationLimit, "the stations within their bound");
+    check(line.entries.size() <= vc::io::kLineStationLimit, "the stations within their bound");
     return 0;
 }

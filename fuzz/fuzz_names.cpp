@@ -21,6 +21,9 @@
 #include "host/directory_search.hpp"
 #include "host/drives.hpp"
 
+using namespace vc::core;
+using namespace vc::host;
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -48,27 +51,27 @@ std::string upper_case(std::string_view s) {
 }
 
 void check_clean_name(std::string_view name) {
-    const std::string c = vc::clean_name(name);
+    const std::string c = vc::host::clean_name(name);
     for (char ch : c) {
         const auto u = static_cast<unsigned char>(ch);
         check((u >= 45 && u <= 57) || (u >= 65 && u <= 90), "clean_name kept a byte it drops");
     }
     check(c.size() <= name.size(), "clean_name made a name longer");
-    check(vc::clean_name(c) == c, "clean_name is not idempotent");
+    check(vc::host::clean_name(c) == c, "clean_name is not idempotent");
 }
 
 void check_wildcard(std::string_view pattern, std::string_view name) {
-    check(vc::dos_wildcard_match("*.*", name), "a name that *.* does not match");
-    const bool m = vc::dos_wildcard_match(pattern, name);
-    check(m == vc::dos_wildcard_match(upper_case(pattern), upper_case(name)),
+    check(vc::host::dos_wildcard_match("*.*", name), "a name that *.* does not match");
+    const bool m = vc::host::dos_wildcard_match(pattern, name);
+    check(m == vc::host::dos_wildcard_match(upper_case(pattern), upper_case(name)),
           "matching depends on letter case");
     // A name matches itself when neither holds a wildcard.
     if (name.find_first_of("*?") == std::string_view::npos)
-        check(vc::dos_wildcard_match(name, name), "a name that does not match itself");
+        check(vc::host::dos_wildcard_match(name, name), "a name that does not match itself");
 }
 
 void check_split(std::string_view path) {
-    const std::optional<vc::DosPath> p = vc::split_dos_path(path);
+    const std::optional<vc::host::DosPath> p = vc::host::split_dos_path(path);
     const std::size_t colon = path.find(':');
     check(p.has_value() == (colon != std::string_view::npos), "a path split without its colon");
     if (!p) return;
@@ -89,8 +92,9 @@ void check_split(std::string_view path) {
     check(joined == rest, "the components do not give back the path");
 }
 
-void check_match_host_name(const std::vector<vc::HostEntry>& names, std::string_view component) {
-    const std::optional<std::string> found = vc::match_host_name(names, component);
+void check_match_host_name(const std::vector<vc::host::HostEntry>& names,
+                           std::string_view component) {
+    const std::optional<std::string> found = vc::host::match_host_name(names, component);
     const bool refused = component.empty() || component == "." || component == ".." ||
                          component.find('/') != std::string_view::npos ||
                          component.find('\0') != std::string_view::npos;
@@ -99,7 +103,7 @@ void check_match_host_name(const std::vector<vc::HostEntry>& names, std::string_
         return;
     }
     bool exact = false, any = false;
-    for (const vc::HostEntry& e : names) {
+    for (const vc::host::HostEntry& e : names) {
         exact = exact || e.name == component;
         any = any || equal_ignoring_case(e.name, component);
     }
@@ -108,7 +112,7 @@ void check_match_host_name(const std::vector<vc::HostEntry>& names, std::string_
     check(equal_ignoring_case(*found, component), "a match that differs beyond letter case");
     if (exact) check(*found == component, "the exact name did not win");
     if (!exact) {
-        for (const vc::HostEntry& e : names) {
+        for (const vc::host::HostEntry& e : names) {
             if (equal_ignoring_case(e.name, component))
                 check(!(std::basic_string_view<unsigned char>(
                             reinterpret_cast<const unsigned char*>(e.name.data()), e.name.size()) <
@@ -120,10 +124,10 @@ void check_match_host_name(const std::vector<vc::HostEntry>& names, std::string_
 }
 
 // Every directory holds the same entries; nothing can be opened.
-class ListedOs : public vc::HostOs {
+class ListedOs : public vc::host::HostOs {
   public:
-    explicit ListedOs(const std::vector<vc::HostEntry>& names) : names_(names) {}
-    int list_directory(const std::string&, std::vector<vc::HostEntry>& out) override {
+    explicit ListedOs(const std::vector<vc::host::HostEntry>& names) : names_(names) {}
+    int list_directory(const std::string&, std::vector<vc::host::HostEntry>& out) override {
         out.insert(out.end(), names_.begin(), names_.end());
         return 0;
     }
@@ -133,23 +137,23 @@ class ListedOs : public vc::HostOs {
     void close(int) override {}
 
   private:
-    const std::vector<vc::HostEntry>& names_;
+    const std::vector<vc::host::HostEntry>& names_;
 };
 
 // A resolved path stays on its drive: below the drive's directory, one
 // existing name per component, never "." or "..", and a component listed from
 // a host name is that name.
-void check_resolve(const std::vector<vc::HostEntry>& names, std::string_view path,
-                   const vc::ListedNames& listed) {
+void check_resolve(const std::vector<vc::host::HostEntry>& names, std::string_view path,
+                   const vc::host::ListedNames& listed) {
     ListedOs os(names);
-    vc::Drives drives(os);
+    vc::host::Drives drives(os);
     drives.map('C', "/drive-c");
-    const vc::HostPath found = vc::resolve_dos_path(drives, path, listed);
+    const vc::host::HostPath found = vc::host::resolve_dos_path(drives, path, listed);
     if (found.error != 0) {
         check(found.path.empty(), "a failed resolution with a path");
         return;
     }
-    const std::optional<vc::DosPath> p = vc::split_dos_path(path);
+    const std::optional<vc::host::DosPath> p = vc::host::split_dos_path(path);
     check(p && !p->components.empty(), "a path without a name resolved");
     const std::string root = *drives.directory(p->letter);
     check(found.path.starts_with(root + "/"), "a path that left its drive");
@@ -160,7 +164,7 @@ void check_resolve(const std::vector<vc::HostEntry>& names, std::string_view pat
         const std::string_view part = rest.substr(0, rest.find('/'));
         check(!part.empty() && part != "." && part != "..", "a path that climbs or stays");
         bool there = false;
-        for (const vc::HostEntry& e : names) there = there || e.name == part;
+        for (const vc::host::HostEntry& e : names) there = there || e.name == part;
         check(there, "a path through a name that is not there");
         if (parts < listed.size() && !listed[parts].empty())
             check(part == listed[parts], "a listed component found another name");
@@ -190,20 +194,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_wildcard(pattern, name);
     check_split(path);
 
-    std::vector<vc::HostEntry> entries;
+    std::vector<vc::host::HostEntry> entries;
     for (std::size_t i = 3; i < pieces.size(); ++i) {
         const bool dir = !pieces[i].empty() && pieces[i].front() == '/';
         entries.push_back({std::string(pieces[i].substr(dir ? 1 : 0)), dir});
     }
     check_match_host_name(entries, name);
-    if (const std::optional<vc::DosPath> p = vc::split_dos_path(path)) {
+    if (const std::optional<vc::host::DosPath> p = vc::host::split_dos_path(path)) {
         for (std::string_view c : p->components) check_match_host_name(entries, c);
     }
     check_resolve(entries, path, {});
     // The same path with its components listed from the directory's names,
     // the way the menus remember them.
-    vc::ListedNames listed;
-    for (const vc::HostEntry& e : entries) listed.push_back(e.name);
+    vc::host::ListedNames listed;
+    for (const vc::host::HostEntry& e : entries) listed.push_back(e.name);
     check_resolve(entries, path, listed);
     return 0;
 }

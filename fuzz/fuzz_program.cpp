@@ -50,6 +50,11 @@
 #include "host/host_os.hpp"
 #include "screen/scripted_keyboard.hpp"
 
+using namespace vc::core;
+using namespace vc::screen;
+using namespace vc::host;
+using namespace vc::app;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -92,7 +97,7 @@ struct World {
     // whose reading fails.
     std::map<std::string, std::string> reports;
     std::map<std::string, std::string> files;  // the bytes of each
-    vc::ContourLevels levels;
+    vc::core::ContourLevels levels;
 
     World() {
         char name[] = "/tmp/fuzz_program.XXXXXX";
@@ -125,18 +130,18 @@ struct World {
         put_file(drives['E'] / "ROOT.LYR", good);
         drives['M'] = root / "M";
 
-        vc::load_contour_levels(levels);
+        vc::core::load_contour_levels(levels);
         for (const auto& e : fs::recursive_directory_iterator(root)) {
             if (!e.is_regular_file()) continue;
             const std::string bytes = slurp(e.path());
-            vc::MemoryFiles one;
+            vc::core::MemoryFiles one;
             one.open(1, bytes);
-            vc::Sounding s;
+            vc::core::Sounding s;
             std::string report;
             try {
-                vc::process_sounding(one, 1, levels, s);
-                report = vc::report_bytes(s);
-            } catch (const vc::RunTimeError&) {
+                vc::core::process_sounding(one, 1, levels, s);
+                report = vc::core::report_bytes(s);
+            } catch (const vc::core::RunTimeError&) {
             }
             reports[e.path().string()] = report;
             files[e.path().string()] = bytes;
@@ -175,11 +180,12 @@ enum Fault {
 
 constexpr int open_errors[] = {ENOENT, EACCES, EBUSY, ENOMEDIUM, EIO, EMFILE, ENOTDIR, ELOOP};
 constexpr int dir_errors[] = {ENOMEDIUM, EIO, EACCES, ENOENT, ENOTDIR, ENXIO};
-constexpr int device_errors[] = {vc::err::device_fault, vc::err::device_io_error,
-                                 vc::err::permission_denied, vc::err::device_unavailable};
+constexpr int device_errors[] = {vc::core::err::device_fault, vc::core::err::device_io_error,
+                                 vc::core::err::permission_denied,
+                                 vc::core::err::device_unavailable};
 
 // The host under the drives, with the faults the stream makes.
-class FaultyOs : public vc::HostOs {
+class FaultyOs : public vc::host::HostOs {
   public:
     // Every file opened, in order, with the positions at which its reads
     // found the medium gone.
@@ -224,14 +230,14 @@ class FaultyOs : public vc::HostOs {
         }
     }
 
-    int list_directory(const std::string& path, std::vector<vc::HostEntry>& out) override {
+    int list_directory(const std::string& path, std::vector<vc::host::HostEntry>& out) override {
         if (is_gone(path)) return ENOMEDIUM;
         // The drives never change: each directory is listed once a process.
-        static std::map<std::string, std::pair<int, std::vector<vc::HostEntry>>> listings;
+        static std::map<std::string, std::pair<int, std::vector<vc::host::HostEntry>>> listings;
         auto [it, fresh] = listings.try_emplace(path);
         if (fresh) it->second.first = HostOs::list_directory(path, it->second.second);
         int e = it->second.first;
-        std::vector<vc::HostEntry> all = it->second.second;
+        std::vector<vc::host::HostEntry> all = it->second.second;
         // In name order, so that an input means the same in every process.
         std::sort(all.begin(), all.end(), [this](const auto& a, const auto& b) {
             return reversed_ ? b.name < a.name : a.name < b.name;
@@ -309,7 +315,7 @@ class FaultyOs : public vc::HostOs {
     bool reversed_ = false;
 };
 
-class FaultyPrinter : public vc::PrinterPort {
+class FaultyPrinter : public vc::core::PrinterPort {
   public:
     std::string bytes;
     int opens = 0, closes = 0;
@@ -323,8 +329,8 @@ class FaultyPrinter : public vc::PrinterPort {
             case out_of_paper:
             case printer_stalls:
             case printer_broken:
-                write_error_ = f == out_of_paper     ? vc::err::out_of_paper
-                               : f == printer_stalls ? vc::err::device_timeout
+                write_error_ = f == out_of_paper     ? vc::core::err::out_of_paper
+                               : f == printer_stalls ? vc::core::err::device_timeout
                                                      : device_errors[p % std::size(device_errors)];
                 write_left_ = static_cast<std::size_t>(p) * 8;
                 break;
@@ -338,7 +344,7 @@ class FaultyPrinter : public vc::PrinterPort {
 
     void open() override {
         check(opens == closes, "the printer opened twice");
-        if (std::exchange(refuse_, false)) fail(vc::err::device_unavailable);
+        if (std::exchange(refuse_, false)) fail(vc::core::err::device_unavailable);
         ++opens;
     }
     void write(std::uint8_t b) override {
@@ -352,13 +358,13 @@ class FaultyPrinter : public vc::PrinterPort {
     void close() override {
         check(opens == closes + 1, "a close of a printer that is not open");
         ++closes;
-        if (std::exchange(close_error_, false)) fail(vc::err::device_unavailable);
+        if (std::exchange(close_error_, false)) fail(vc::core::err::device_unavailable);
     }
 
   private:
     [[noreturn]] void fail(int number) {
         failed = true;
-        vc::raise(number);
+        vc::core::raise(number);
     }
 
     bool refuse_ = false;
@@ -373,37 +379,39 @@ unsigned long long g_cells_looked_at;  // the generation of the screen last look
 // past the end of its row), the colours the program sets, every cell in one of
 // them, and row 25, which never scrolls, blank or the press-any-key bar. The
 // cells are looked at again only after they changed.
-void check_screen(const vc::Screen& s) {
-    check(s.cursor_row() >= 1 && s.cursor_row() <= vc::Screen::rows, "the cursor off the rows");
-    check(s.cursor_col() >= 1 && s.cursor_col() <= vc::Screen::cols + 1,
+void check_screen(const vc::screen::Screen& s) {
+    check(s.cursor_row() >= 1 && s.cursor_row() <= vc::screen::Screen::rows,
+          "the cursor off the rows");
+    check(s.cursor_col() >= 1 && s.cursor_col() <= vc::screen::Screen::cols + 1,
           "the cursor off the columns");
     const auto known = [](std::uint8_t a) {
-        return a == vc::normal_attr || a == vc::highlight_attr;
+        return a == vc::screen::normal_attr || a == vc::screen::highlight_attr;
     };
     check(known(s.current_attr()), "colours the program never sets");
     if (g_cells_looked_at == s.generation()) return;
     g_cells_looked_at = s.generation();
-    for (int r = 1; r <= vc::Screen::rows; ++r) {
-        for (int c = 1; c <= vc::Screen::cols; ++c) {
+    for (int r = 1; r <= vc::screen::Screen::rows; ++r) {
+        for (int c = 1; c <= vc::screen::Screen::cols; ++c) {
             check(known(s.attr_at(r, c)), "a cell in colours the program never writes");
         }
     }
-    static const std::string blank(vc::Screen::cols, ' ');
+    static const std::string blank(vc::screen::Screen::cols, ' ');
     static const std::string bar =
         std::string(25, ' ') + " Press Any Key to Continue " + std::string(28, ' ');
-    const std::string last = s.row_text(vc::Screen::rows);
+    const std::string last = s.row_text(vc::screen::Screen::rows);
     const bool shows_bar = holds_at(last, 0, bar);
     check(shows_bar || holds_at(last, 0, blank), "row 25 neither blank nor the press-any-key bar");
-    for (int c = 1; c <= vc::Screen::cols; ++c) {
+    for (int c = 1; c <= vc::screen::Screen::cols; ++c) {
         const bool lit = shows_bar && c >= 26 && c <= 52;
-        check(s.attr_at(vc::Screen::rows, c) == (lit ? vc::highlight_attr : vc::normal_attr),
+        check(s.attr_at(vc::screen::Screen::rows, c) ==
+                  (lit ? vc::screen::highlight_attr : vc::screen::normal_attr),
               "row 25 in other colours than its bar's");
     }
 }
 
-class Watcher : public vc::Display {
+class Watcher : public vc::screen::Display {
   public:
-    void show(const vc::Screen& s) override {
+    void show(const vc::screen::Screen& s) override {
         check_screen(s);
         check(s.generation() >= generation_, "the screen's generation went back");
         generation_ = s.generation();
@@ -421,8 +429,8 @@ struct Item {
 
 const std::string& table_key(std::uint8_t i) {
     static const std::vector<std::string> table = [] {
-        using vc::extended_key;
-        namespace scan = vc::scan;
+        using vc::screen::extended_key;
+        namespace scan = vc::screen::scan;
         std::vector<std::string> t;
         for (int n = 0; n < 10; ++n) t.push_back("\r");
         for (int n = 0; n < 8; ++n) t.push_back(extended_key(scan::down));
@@ -451,7 +459,7 @@ std::vector<Item> items_of(const std::uint8_t* data, std::size_t size) {
         } else if (b < 0x80) {
             items.push_back({std::string(1, static_cast<char>(b))});
         } else if (b < 0xA0) {
-            items.push_back({vc::extended_key(next)});
+            items.push_back({vc::screen::extended_key(next)});
             ++i;
         } else if (b < 0xC0) {
             items.push_back({std::string(1, static_cast<char>(next == 0 ? 1 : next))});
@@ -465,10 +473,10 @@ std::vector<Item> items_of(const std::uint8_t* data, std::size_t size) {
 }
 
 // The scripted keyboard, the faults before each key made as it is read.
-class FaultingKeyboard : public vc::ScriptedKeyboard {
+class FaultingKeyboard : public vc::screen::ScriptedKeyboard {
   public:
     FaultingKeyboard(const std::vector<Item>& items, FaultyOs& os, FaultyPrinter& printer,
-                     const vc::Screen& screen)
+                     const vc::screen::Screen& screen)
         : os_(os), printer_(printer), screen_(screen) {
         std::vector<Item> pending;
         bool small = false;
@@ -505,21 +513,21 @@ class FaultingKeyboard : public vc::ScriptedKeyboard {
   private:
     FaultyOs& os_;
     FaultyPrinter& printer_;
-    const vc::Screen& screen_;
+    const vc::screen::Screen& screen_;
     std::vector<std::vector<Item>> faults_;  // before each key
 };
 
 // A file read as the program reads it when the medium went away at the given
 // positions and the operator retried each time: the read group resumes where
 // the read failed. Its report, or empty when the file fails.
-class GoneAt : public vc::ByteSource {
+class GoneAt : public vc::core::ByteSource {
   public:
     GoneAt(const std::string& bytes, const std::vector<std::size_t>& gone_at)
         : bytes_(bytes), gone_at_(gone_at) {}
     std::span<const std::uint8_t> window() override {
         if (next_ < gone_at_.size() && gone_at_[next_] == position_) {
             ++next_;
-            vc::raise(vc::err::disk_not_ready);
+            vc::core::raise(vc::core::err::disk_not_ready);
         }
         std::size_t end = bytes_.size();
         if (next_ < gone_at_.size()) end = std::min(end, gone_at_[next_]);
@@ -533,9 +541,9 @@ class GoneAt : public vc::ByteSource {
     std::size_t position_ = 0, next_ = 0;
 };
 
-struct OneFile : vc::OpenFiles {
+struct OneFile : vc::core::OpenFiles {
     std::optional<GoneAt> source;
-    vc::ByteSource* file(std::int16_t number) override {
+    vc::core::ByteSource* file(std::int16_t number) override {
         return number == 1 && source ? &*source : nullptr;
     }
     void close(std::int16_t) override { source.reset(); }
@@ -548,23 +556,23 @@ std::string report_with_retries(const FaultyOs::Opening& o) {
     const std::string bytes = world().files.at(o.path);
     OneFile files;
     files.source.emplace(bytes, o.medium_gone_at);
-    const vc::GroupRunner retry = [](const std::function<void()>& group) {
+    const vc::core::GroupRunner retry = [](const std::function<void()>& group) {
         for (;;) {
             try {
                 group();
                 return;
-            } catch (const vc::RunTimeError& e) {
-                if (e.number() != vc::err::disk_not_ready) throw;
+            } catch (const vc::core::RunTimeError& e) {
+                if (e.number() != vc::core::err::disk_not_ready) throw;
             }
         }
     };
     try {
-        vc::Sounding s;
-        vc::read_layer_model(files, 1, s.model, retry);
-        vc::build_profile(s.model, s.profile);
-        vc::pick_contours(s.profile, world().levels, s.picks);
-        return vc::report_bytes(s);
-    } catch (const vc::RunTimeError&) {
+        vc::core::Sounding s;
+        vc::core::read_layer_model(files, 1, s.model, retry);
+        vc::core::build_profile(s.model, s.profile);
+        vc::core::pick_contours(s.profile, world().levels, s.picks);
+        return vc::core::report_bytes(s);
+    } catch (const vc::core::RunTimeError&) {
         return "";
     }
 }
@@ -595,40 +603,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const World& w = world();
     g_cells_looked_at = ~0ULL;
     FaultyOs os;
-    vc::Drives drives(os);
+    vc::host::Drives drives(os);
     for (const auto& [letter, dir] : w.drives) drives.map(letter, dir.string());
     FaultyPrinter printer;
-    vc::Screen screen;
+    vc::screen::Screen screen;
     Watcher watcher;
     screen.attach(&watcher);
     FaultingKeyboard keyboard(items_of(data, size), os, printer, screen);
 
     bool ended = false;
-    vc::ProgramEnd end{};
+    vc::app::ProgramEnd end{};
     {
-        vc::FileTable files(drives);
-        vc::ProgramHost host{screen, keyboard, drives, files, printer};
+        vc::host::FileTable files(drives);
+        vc::app::ProgramHost host{screen, keyboard, drives, files, printer};
         try {
             end = run_program(host);
             ended = true;
-        } catch (const vc::KeyScriptExhausted&) {
+        } catch (const vc::screen::KeyScriptExhausted&) {
         }
         check(files.lowest_free() == 1, "a file left open");
     }
     check(os.open_fds == 0, "a host file left open");
     check(printer.opens == printer.closes, "the printer left open");
     check_screen(screen);
-    check(vc::current_module() == vc::Module::Main && vc::current_operation() == "main",
+    check(vc::core::current_module() == vc::Module::Main && vc::core::current_operation() == "main",
           "a module scope outlived its operation");
     if (ended) {
-        check(end.status == 0 || vc::error_text(end.status) != "Unprintable error",
+        check(end.status == 0 || vc::core::error_text(end.status) != "Unprintable error",
               "an end with an error outside the table");
         check(end.keep_screen == (end.status != 0),
               "the last screen kept after DONE or lost after an error");
         check(end.printer_error == 0 || printer.failed, "a printer error without a printer fault");
         if (end.status == 0) {
-            for (int r = 1; r <= vc::Screen::rows; ++r) {
-                check(holds_at(screen.row_text(r), 0, std::string(vc::Screen::cols, ' ')),
+            for (int r = 1; r <= vc::screen::Screen::rows; ++r) {
+                check(holds_at(screen.row_text(r), 0, std::string(vc::screen::Screen::cols, ' ')),
                       "a screen not cleared after DONE");
             }
         }

@@ -11,6 +11,9 @@
 
 #include "io/ranges_file.hpp"
 
+using namespace vc::forward;
+using namespace vc::io;
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -27,10 +30,10 @@ bool positive(double v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vc::RangesOverlay r;
+    vc::forward::RangesOverlay r;
     try {
-        r = vc::parse_ranges_file(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const vc::RangesFileError& e) {
+        r = vc::io::parse_ranges_file(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const vc::io::RangesFileError& e) {
         check(std::string_view(e.what()).size() < 400, "a short message");
         return 0;
     }
@@ -38,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < r.depth.size(); ++i) {
         check(positive(r.depth[i]) && positive(r.lo[i]) && positive(r.hi[i]), "envelope above 0");
     }
-    for (const vc::RangesOverlay::Band& b : r.bands) {
+    for (const vc::forward::RangesOverlay::Band& b : r.bands) {
         check(positive(b.contour) && positive(b.shallowest) && positive(b.deepest),
               "bands above 0");
     }

@@ -20,6 +20,10 @@
 #include "io/line_file.hpp"
 #include "section/section.hpp"
 
+using namespace vc::core;
+using namespace vc::section;
+using namespace vc::io;
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -35,40 +39,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::size_t nul = bytes.find('\0');
     try {
-        vc::parse_line_file(bytes.substr(0, nul));
-    } catch (const vc::LineFileError&) {
+        vc::io::parse_line_file(bytes.substr(0, nul));
+    } catch (const vc::io::LineFileError&) {
     }
     if (nul == std::string_view::npos) return 0;
 
-    std::vector<vc::Station> stations;
+    std::vector<vc::section::Station> stations;
     for (std::size_t i = nul + 1; i < size && stations.size() < 6;) {
         const int points = 2 + data[i++] % 8;
         if (i + 2 * static_cast<std::size_t>(points) > size) break;
-        vc::Station s;
+        vc::section::Station s;
         s.position = static_cast<float>(stations.size() * 10);
         long double z = -1.0L;
         for (int j = 0; j < points; ++j, i += 2) {
             z += (1 + data[i] % 64) / 100.0L;
-            s.depth.push_back(static_cast<float>(vc::power_of_ten(z)));
+            s.depth.push_back(static_cast<float>(vc::core::power_of_ten(z)));
             s.resistivity.push_back(
-                static_cast<float>(vc::power_of_ten(-1.0L + (data[i + 1] % 52) / 10.0L)));
+                static_cast<float>(vc::core::power_of_ten(-1.0L + (data[i + 1] % 52) / 10.0L)));
         }
         bool increasing = true;
         for (std::size_t j = 1; j < s.depth.size(); ++j) {
-            increasing = increasing && vc::log10_of(s.depth[j]) > vc::log10_of(s.depth[j - 1]);
+            increasing =
+                increasing && vc::core::log10_of(s.depth[j]) > vc::core::log10_of(s.depth[j - 1]);
         }
         if (increasing) stations.push_back(std::move(s));
     }
     if (stations.size() < 2) return 0;
 
-    vc::ContourLevels levels;
-    vc::load_contour_levels(levels);
-    const vc::SectionGrid grid = vc::build_section_grid(stations, {3, 0.1L});
-    const std::vector<vc::SectionLine> lines = vc::contour_section(grid, levels);
+    vc::core::ContourLevels levels;
+    vc::core::load_contour_levels(levels);
+    const vc::section::SectionGrid grid = vc::section::build_section_grid(stations, {3, 0.1L});
+    const std::vector<vc::section::SectionLine> lines = vc::section::contour_section(grid, levels);
     const long double x0 = stations.front().position, x1 = stations.back().position;
-    for (const vc::SectionLine& l : lines) {
+    for (const vc::section::SectionLine& l : lines) {
         check(l.points.size() >= 2, "a line of fewer than two vertices");
-        for (const vc::SectionPoint& p : l.points) {
+        for (const vc::section::SectionPoint& p : l.points) {
             check(p.position >= x0 && p.position <= x1, "a vertex outside the stations");
             check(p.depth > 0 && std::isfinite(static_cast<double>(p.depth)),
                   "a vertex at no depth");
@@ -76,25 +81,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Every pick of every station is a vertex of its level's line on the
     // station's column, at the pick's depth bit for bit.
-    for (const vc::Station& s : stations) {
-        vc::Profile profile;
+    for (const vc::section::Station& s : stations) {
+        vc::core::Profile profile;
         profile.count = static_cast<int>(s.depth.size());
         for (int j = 1; j <= profile.count; ++j) {
             profile.set_depth(j, s.depth[j - 1]);
             profile.set_resistivity(j, s.resistivity[j - 1]);
         }
-        vc::PickList picks;
+        vc::core::PickList picks;
         try {
-            vc::pick_contours(profile, levels, picks);
-        } catch (const vc::RunTimeError&) {
+            vc::core::pick_contours(profile, levels, picks);
+        } catch (const vc::core::RunTimeError&) {
             continue;
         }
         for (int p = 1; p <= picks.count; ++p) {
-            const vc::Pick pick = picks.pick(p);
+            const vc::core::Pick pick = picks.pick(p);
             bool found = false;
-            for (const vc::SectionLine& l : lines) {
+            for (const vc::section::SectionLine& l : lines) {
                 if (l.value != pick.value) continue;
-                for (const vc::SectionPoint& q : l.points) {
+                for (const vc::section::SectionPoint& q : l.points) {
                     found = found || (q.position == s.position && q.depth == pick.depth);
                 }
             }

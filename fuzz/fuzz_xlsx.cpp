@@ -22,6 +22,12 @@
 #include "app/commands/xlsx_sheet.hpp"
 #include "xlsx/xlsx_book.hpp"
 
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
+using namespace vc::xlsx;
+using namespace vc::app;
+
 namespace {
 
 void check(bool ok, const char* what) {
@@ -87,21 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         bytes = zipped(parts);
     }
-    const vc::XlsxFunctions reader{vc::kXlsxVersion, &vc::read_xlsx_sheet};
-    vc::FieldData d;
+    const vc::xlsx::XlsxFunctions reader{vc::xlsx::kXlsxVersion, &vc::xlsx::read_xlsx_sheet};
+    vc::io::FieldData d;
     try {
-        d = vc::xlsx_field_data(bytes, "", reader);
-    } catch (const vc::FieldDataError& e) {
+        d = vc::app::xlsx_field_data(bytes, "", reader);
+    } catch (const vc::io::FieldDataError& e) {
         check(std::string_view(e.what()).size() < 4000, "a short message");  // as fuzz_field_data's
         return 0;
     }
     check(!d.readings.empty(), "readings where there is no error");
-    for (const vc::FieldReading& r : d.readings) {
+    for (const vc::io::FieldReading& r : d.readings) {
         check(r.electrodes.ab2 > 0 && std::isfinite(r.electrodes.ab2), "AB/2 above 0");
         check(r.electrodes.mn2 >= 0 && r.electrodes.mn2 < r.electrodes.ab2, "MN/2 below AB/2");
-        check(r.rhoa >= vc::kSmallestReading && r.rhoa <= vc::kLargestReading, "rhoa in range");
+        check(r.rhoa >= vc::io::kSmallestReading && r.rhoa <= vc::io::kLargestReading,
+              "rhoa in range");
         check(r.error >= 0 && std::isfinite(r.error), "error from 0 up");
     }
-    check(d.readings.size() <= vc::kFieldReadingLimit, "the readings within their bound");
+    check(d.readings.size() <= vc::io::kFieldReadingLimit, "the readings within their bound");
     return 0;
 }

@@ -6,14 +6,17 @@
 #include "app/cli/run.hpp"
 #include "core/text.hpp"
 
+using namespace vc::core;
+using namespace vc::app;
+
 int main(int argc, char** argv) {
     // Caught here, so that unwinding gives the terminal back on the way out.
     try {
-        return vc::run_command_line(argc, argv);
+        return vc::app::run_command_line(argc, argv);
     } catch (const std::bad_alloc&) {
         std::fputs("vescontour: out of memory\n", stderr);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vescontour: %s\n", vc::shown_text(e.what()).c_str());
+        std::fprintf(stderr, "vescontour: %s\n", vc::core::shown_text(e.what()).c_str());
     }
     return 1;
 }

@@ -9,7 +9,7 @@ template <class F>
 int error_of(F&& f) {
     try {
         f();
-    } catch (const RunTimeError& e) {
+    } catch (const core::RunTimeError& e) {
         return e.number();
     }
     return 0;

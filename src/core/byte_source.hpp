@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-namespace vc {
+namespace vc::core {
 
 class ByteSource {
   public:
@@ -42,4 +42,4 @@ class OpenFiles {
     virtual void close(std::int16_t number) = 0;
 };
 
-}  // namespace vc
+}  // namespace vc::core

@@ -3,7 +3,7 @@
 #include "core/error.hpp"
 #include "core/numeric.hpp"
 
-namespace vc {
+namespace vc::core {
 
 namespace {
 
@@ -95,4 +95,4 @@ void pick_contours(const Profile& profile, const ContourLevels& levels, PickList
     picks.count = p;
 }
 
-}  // namespace vc
+}  // namespace vc::core

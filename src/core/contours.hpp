@@ -6,7 +6,7 @@
 
 #include "core/profile.hpp"
 
-namespace vc {
+namespace vc::core {
 
 struct ContourLevels {
     int count = 0;
@@ -43,4 +43,4 @@ class PickList {
 // 0 raises 6.
 void pick_contours(const Profile& profile, const ContourLevels& levels, PickList& picks);
 
-}  // namespace vc
+}  // namespace vc::core

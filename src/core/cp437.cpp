@@ -2,7 +2,7 @@
 
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::core {
 
 namespace {
 constexpr char32_t low[32] = {
@@ -93,4 +93,4 @@ std::string utf8_to_cp437(std::string_view utf8) {
     return out;
 }
 
-}  // namespace vc
+}  // namespace vc::core

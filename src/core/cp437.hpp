@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vc {
+namespace vc::core {
 
 // The glyph a PC screen shows for the byte, control codes included
 // (1 is the smiling face, 13 the note, 27 the left arrow); 0 shows as a blank.
@@ -29,4 +29,4 @@ std::optional<std::uint8_t> cp437_byte(char32_t c);
 // glyph, a character outside the set, a byte that is not valid UTF-8).
 std::string utf8_to_cp437(std::string_view utf8);
 
-}  // namespace vc
+}  // namespace vc::core

@@ -1,6 +1,6 @@
 #include "core/error.hpp"
 
-namespace vc {
+namespace vc::core {
 
 namespace {
 thread_local const ModuleScope* g_innermost = nullptr;
@@ -100,4 +100,4 @@ std::string current_operation() {
     return chain;
 }
 
-}  // namespace vc
+}  // namespace vc::core

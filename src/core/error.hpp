@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vc {
+namespace vc::core {
 
 // The program's four modules. The error trap covers only Main; an error raised
 // while an operation of another module runs ends the program with the
@@ -82,4 +82,4 @@ class ModuleScope {
 Module current_module();
 std::string current_operation();
 
-}  // namespace vc
+}  // namespace vc::core

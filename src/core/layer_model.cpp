@@ -14,7 +14,7 @@
 #include "core/error.hpp"
 #include "core/number_text.hpp"
 
-namespace vc {
+namespace vc::core {
 
 namespace {
 
@@ -977,4 +977,4 @@ std::string write_layer_model(std::span<const double> depths, std::span<const do
     return out;
 }
 
-}  // namespace vc
+}  // namespace vc::core

@@ -12,7 +12,7 @@
 #include "core/read_notes.hpp"
 #include "core/real_array.hpp"
 
-namespace vc {
+namespace vc::core {
 
 class LayerModel {
   public:
@@ -62,4 +62,4 @@ void read_layer_model(OpenFiles& files, std::int16_t file_number, LayerModel& mo
 std::string write_layer_model(std::span<const double> depths, std::span<const double> resistivity,
                               std::string_view title, std::string_view unit);
 
-}  // namespace vc
+}  // namespace vc::core

@@ -7,7 +7,7 @@
 
 #include "core/byte_source.hpp"
 
-namespace vc {
+namespace vc::core {
 
 class MemorySource : public ByteSource {
   public:
@@ -39,4 +39,4 @@ class MemoryFiles : public OpenFiles {
     std::map<std::int16_t, MemorySource> files_;
 };
 
-}  // namespace vc
+}  // namespace vc::core

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::core {
 
 class NameList {
   public:
@@ -46,4 +46,4 @@ class NameList {
     std::vector<Entry> entries_ = std::vector<Entry>(1);
 };
 
-}  // namespace vc
+}  // namespace vc::core

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vc {
+namespace vc::core {
 
 // The shortest decimal that reads back to v (a float's own, or a double's).
 template <class Number>
@@ -43,4 +43,4 @@ bool parse_number(std::string_view field, Number& out) {
     return true;
 }
 
-}  // namespace vc
+}  // namespace vc::core

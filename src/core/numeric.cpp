@@ -6,7 +6,7 @@
 
 #include "core/error.hpp"
 
-namespace vc {
+namespace vc::core {
 
 // Fast and exact
 // --------------
@@ -134,4 +134,4 @@ float geometric_mean(float a, float b) {
     return geometric_mean(a, b, log_a, log_b);
 }
 
-}  // namespace vc
+}  // namespace vc::core

@@ -16,7 +16,7 @@
 
 #include "core/error.hpp"
 
-namespace vc {
+namespace vc::core {
 
 // Rounds an extended result to single precision for storing; a finite result
 // beyond the single-precision range raises 6 (overflow).
@@ -74,4 +74,4 @@ std::optional<float> log10_of(float x);                   // x positive and fini
 std::optional<float> single_power_of_ten(long double e);  // infinity where 6 is raised
 }  // namespace fast
 
-}  // namespace vc
+}  // namespace vc::core

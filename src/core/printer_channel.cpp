@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-namespace vc {
+namespace vc::core {
 
 namespace {
 
@@ -128,4 +128,4 @@ void PrinterChannel::close() {
     }
 }
 
-}  // namespace vc
+}  // namespace vc::core

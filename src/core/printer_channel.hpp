@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace vc {
+namespace vc::core {
 
 // The destination of the printer's bytes. Failures are raised as run-time
 // errors (68 for an open that fails; 24, 25, 27, 57, 68 or 70 for a write).
@@ -67,4 +67,4 @@ class PrinterChannel {
     bool after_carriage_return_ = false;
 };
 
-}  // namespace vc
+}  // namespace vc::core

@@ -3,7 +3,7 @@
 #include "core/error.hpp"
 #include "core/numeric.hpp"
 
-namespace vc {
+namespace vc::core {
 
 // X(i), Y(i): bottom depth and resistivity of layer i; l(x) = log10_of(x).
 // D(j), R(j): depth and resistivity of profile point j.
@@ -59,4 +59,4 @@ void build_profile(const LayerModel& model, Profile& profile) {
     profile.set_depth(m, single_power_of_ten((a - b) * 0.5L + a));
 }
 
-}  // namespace vc
+}  // namespace vc::core

@@ -4,7 +4,7 @@
 #include "core/layer_model.hpp"
 #include "core/real_array.hpp"
 
-namespace vc {
+namespace vc::core {
 
 class Profile {
   public:
@@ -26,4 +26,4 @@ class Profile {
 // range raises 6.
 void build_profile(const LayerModel& model, Profile& profile);
 
-}  // namespace vc
+}  // namespace vc::core

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::core {
 
 struct ReadNote {
     int line;          // 1-based line of the file the note is about
@@ -14,4 +14,4 @@ struct ReadNote {
 
 using ReadNotes = std::vector<ReadNote>;
 
-}  // namespace vc
+}  // namespace vc::core

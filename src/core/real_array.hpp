@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace vc {
+namespace vc::core {
 
 class RealArray {
   public:
@@ -23,4 +23,4 @@ class RealArray {
     std::vector<float> values_ = std::vector<float>(1, 0.0f);
 };
 
-}  // namespace vc
+}  // namespace vc::core

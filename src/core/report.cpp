@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace vc {
+namespace vc::core {
 
 namespace {
 
@@ -446,4 +446,4 @@ void write_report(PrinterChannel& printer, std::string_view title, std::string_v
     text.flush();
 }
 
-}  // namespace vc
+}  // namespace vc::core

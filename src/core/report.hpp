@@ -9,7 +9,7 @@
 #include "core/printer_channel.hpp"
 #include "core/profile.hpp"
 
-namespace vc {
+namespace vc::core {
 
 // Fills the numeric fields of picture ("#####.#": five integer positions, one
 // decimal place) with the numbers in order; other characters are copied. A
@@ -29,4 +29,4 @@ inline constexpr std::string_view kLastDepthPicture = "   LAST DEPTH = #####.#";
 void write_report(PrinterChannel& printer, std::string_view title, std::string_view unit,
                   const PickList& picks, const Profile& profile);
 
-}  // namespace vc
+}  // namespace vc::core

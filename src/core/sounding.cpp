@@ -6,7 +6,7 @@
 #include "core/printer_channel.hpp"
 #include "core/report.hpp"
 
-namespace vc {
+namespace vc::core {
 
 namespace {
 
@@ -43,4 +43,4 @@ std::string report_bytes(const Sounding& s) {
     return std::move(port.bytes);
 }
 
-}  // namespace vc
+}  // namespace vc::core

@@ -10,7 +10,7 @@
 #include "core/profile.hpp"
 #include "core/read_notes.hpp"
 
-namespace vc {
+namespace vc::core {
 
 // The records of one sounding. A run keeps one and each sounding overwrites
 // the one before (entries above a count keep an earlier, longer record's
@@ -33,4 +33,4 @@ void process_sounding(OpenFiles& files, std::int16_t number, const ContourLevels
 // The bytes the printer receives for the sounding's report.
 std::string report_bytes(const Sounding& s);
 
-}  // namespace vc
+}  // namespace vc::core

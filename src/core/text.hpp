@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vc {
+namespace vc::core {
 
 // Only the letters a to z change.
 constexpr char ascii_upper(char c) {
@@ -174,4 +174,4 @@ inline std::string text_prefix(std::string_view text) {
     return std::string(text.substr(0, end)) + "...";
 }
 
-}  // namespace vc
+}  // namespace vc::core

@@ -12,9 +12,11 @@
 
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::draw {
 
-namespace draw {
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
 
 namespace {
 
@@ -306,5 +308,4 @@ Rgb viridis(double t) {
     return {channel(16), channel(8), channel(0)};
 }
 
-}  // namespace draw
-}  // namespace vc
+}  // namespace vc::draw

@@ -37,9 +37,9 @@ std::string label_text(long double v, int significant = 4);
 std::string cairo_text(std::string_view bytes);
 
 // What draw_sounding paints, on 700 x 800 points from the origin.
-std::function<void(cairo_t*, double scale)> sounding_painter(const Sounding& s,
-                                                             const ContourLevels& levels,
-                                                             const RangesOverlay* ranges = nullptr);
+std::function<void(cairo_t*, double scale)> sounding_painter(
+    const core::Sounding& s, const core::ContourLevels& levels,
+    const forward::RangesOverlay* ranges = nullptr);
 // Throws what cairo's state says went wrong, if anything: std::bad_alloc
 // when it ran out of memory, std::runtime_error otherwise.
 void check(cairo_t* cr);
@@ -122,11 +122,12 @@ struct Frame {
 // The ranges on the sounding plot's axes (x and y map a resistivity and a
 // depth to the picture): the envelope shaded, each band a bar; an open end
 // runs to the frame, with an arrow.
-void paint_ranges(cairo_t* cr, const RangesOverlay& ranges, const std::function<double(double)>& x,
-                  const std::function<double(double)>& y, const Frame& frame);
+void paint_ranges(cairo_t* cr, const forward::RangesOverlay& ranges,
+                  const std::function<double(double)>& x, const std::function<double(double)>& y,
+                  const Frame& frame);
 // The depth of investigation as a dashed line, what lies below it veiled
 // (drawn over the profile).
-void paint_depth_of_investigation(cairo_t* cr, const RangesOverlay& ranges,
+void paint_depth_of_investigation(cairo_t* cr, const forward::RangesOverlay& ranges,
                                   const std::function<double(double)>& y, const Frame& frame);
 // One band: a bar from top to bottom at px, with caps, or arrowheads at the
 // ends the data leave open.

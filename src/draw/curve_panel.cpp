@@ -7,13 +7,13 @@
 #include "draw/canvas.hpp"
 #include "draw/picture.hpp"
 
-namespace vc {
+namespace vc::draw {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
 
 namespace {
-
-using draw::font;
-using draw::label_text;
-using draw::text;
 
 constexpr double kPlotWidth = 700, kWidth = 1400, kHeight = 800;
 // The panel's room, right of the plot; its frame is fitted inside with equal decades.
@@ -31,7 +31,7 @@ Decades decades_of(double smallest, double largest) {
 }
 
 // The frame: a decade is as long across as up.
-struct Frame {
+struct PanelFrame {
     Decades x, y;
     double left, top, decade;
     double right() const { return left + (x.hi - x.lo) * decade; }
@@ -40,7 +40,7 @@ struct Frame {
     double py(double v) const { return bottom() - (std::log10(v) - y.lo) * decade; }
 };
 
-void grid(cairo_t* cr, const Frame& f) {
+void grid(cairo_t* cr, const PanelFrame& f) {
     cairo_set_line_width(cr, 0.5);
     for (double d = f.x.lo; d <= f.x.hi; ++d) {
         for (int m = 1; m < 10; ++m) {
@@ -127,7 +127,7 @@ void entry(cairo_t* cr, double x, double y, int kind, const std::string& label) 
 // The frame of the curve panel: whole decades over the spacings, the model's
 // depths, the curve's and the data's values (with their error bars) and the
 // model's resistivities, square decades centred in the room.
-Frame frame_of(const LayerModel& model, const CurvePanel& c) {
+PanelFrame frame_of(const LayerModel& model, const CurvePanel& c) {
     const int n = model.layer_count;
     double xmin = HUGE_VAL, xmax = 0, ymin = HUGE_VAL, ymax = 0;
     auto take = [](double v, double& lo, double& hi) {
@@ -144,7 +144,7 @@ Frame frame_of(const LayerModel& model, const CurvePanel& c) {
     for (int i = 1; i < n; ++i) take(model.bottom_depth(i), xmin, xmax);
     if (xmax == 0) xmin = 1, xmax = 10;
     if (ymax == 0) ymin = 1, ymax = 10;
-    Frame f{decades_of(xmin, xmax), decades_of(ymin, ymax), 0, 0, 0};
+    PanelFrame f{decades_of(xmin, xmax), decades_of(ymin, ymax), 0, 0, 0};
     f.decade = std::min((kRoomRight - kRoomLeft) / (f.x.hi - f.x.lo),
                         (kRoomBottom - kRoomTop) / (f.y.hi - f.y.lo));
     f.left = (kRoomLeft + kRoomRight - (f.x.hi - f.x.lo) * f.decade) / 2;
@@ -153,7 +153,7 @@ Frame frame_of(const LayerModel& model, const CurvePanel& c) {
 }
 
 // The panel's title, grid and axis names.
-void curve_axes(cairo_t* cr, const Frame& f, const CurvePanel& c, const std::string& unit) {
+void curve_axes(cairo_t* cr, const PanelFrame& f, const CurvePanel& c, const std::string& unit) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     font(cr, 12, true);
     text(cr, (f.left + f.right()) / 2, kRoomTop - 30, "Sounding curve", 0.5, 1);
@@ -166,7 +166,7 @@ void curve_axes(cairo_t* cr, const Frame& f, const CurvePanel& c, const std::str
          0.5, 0, -M_PI / 2);
 }
 
-void model_stairs(cairo_t* cr, const Frame& f, const LayerModel& model) {
+void model_stairs(cairo_t* cr, const PanelFrame& f, const LayerModel& model) {
     const int n = model.layer_count;
     // The layered model: each layer's resistivity from its top depth to
     // its bottom; the first from the left edge, the last to the right.
@@ -183,10 +183,10 @@ void model_stairs(cairo_t* cr, const Frame& f, const LayerModel& model) {
         stairs.push_back({to, f.py(r)});
         from = to;
     }
-    draw::stroke_in_pieces(cr, stairs.size(), [&](std::size_t i) { return stairs[i]; });
+    stroke_in_pieces(cr, stairs.size(), [&](std::size_t i) { return stairs[i]; });
 }
 
-void model_curve(cairo_t* cr, const Frame& f, const CurvePanel& c) {
+void model_curve(cairo_t* cr, const PanelFrame& f, const CurvePanel& c) {
     // The model's curve.
     cairo_set_source_rgb(cr, 0.8, 0.1, 0.1);
     cairo_set_line_width(cr, 1.8);
@@ -195,13 +195,13 @@ void model_curve(cairo_t* cr, const Frame& f, const CurvePanel& c) {
     starts.push_back(c.spacing.size());
     for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
         const std::size_t from = starts[b];
-        draw::stroke_in_pieces(cr, starts[b + 1] - from, [&](std::size_t i) {
+        stroke_in_pieces(cr, starts[b + 1] - from, [&](std::size_t i) {
             return std::pair<double, double>{f.px(c.spacing[from + i]), f.py(c.rhoa[from + i])};
         });
     }
 }
 
-void field_data(cairo_t* cr, const Frame& f, const CurvePanel& c) {
+void field_data(cairo_t* cr, const PanelFrame& f, const CurvePanel& c) {
     // The data with their error bars.
     cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
     cairo_set_line_width(cr, 1);
@@ -236,11 +236,11 @@ void curve_legend(cairo_t* cr, const CurvePanel& c) {
 std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& levels,
                                      const CurvePanel& c, ImageFormat format,
                                      const RangesOverlay* ranges) {
-    const Frame f = frame_of(s.model, c);
+    const PanelFrame f = frame_of(s.model, c);
     const std::string unit = cp437_to_utf8(s.model.unit);
-    const auto plot = draw::sounding_painter(s, levels, ranges);
+    const auto plot = sounding_painter(s, levels, ranges);
 
-    return draw::render(format, kWidth, kHeight, [&](cairo_t* cr, double scale) {
+    return render(format, kWidth, kHeight, [&](cairo_t* cr, double scale) {
         plot(cr, scale);
         curve_axes(cr, f, c, unit);
         cairo_save(cr);
@@ -254,4 +254,4 @@ std::string draw_sounding_with_curve(const Sounding& s, const ContourLevels& lev
     });
 }
 
-}  // namespace vc
+}  // namespace vc::draw

@@ -7,6 +7,10 @@
 
 namespace vc::draw {
 
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+
 namespace {
 
 // log10 of the largest 1, 2 or 5 times a power of ten at or below v, or, when

@@ -24,6 +24,6 @@ std::string depth_axis_label(const SectionStyle& style, bool flat);
 
 // What the plot of s says in the picture about a profile it cannot pick
 // reliably, or nothing.
-std::string plot_warning(const Sounding& s);
+std::string plot_warning(const core::Sounding& s);
 
 }  // namespace vc::draw

@@ -16,7 +16,7 @@
 #include "forward/ranges.hpp"
 #include "section/section.hpp"
 
-namespace vc {
+namespace vc::draw {
 
 enum class ImageFormat { svg, png, pdf };
 
@@ -24,8 +24,8 @@ enum class ImageFormat { svg, png, pdf };
 // a staircase, the profile through its points, the levels as faint lines and
 // each pick marked with its depth; with ranges, their envelope shaded under
 // the staircase and each band a bar along its level.
-std::string draw_sounding(const Sounding& sounding, const ContourLevels& levels, ImageFormat format,
-                          const RangesOverlay* ranges = nullptr);
+std::string draw_sounding(const core::Sounding& sounding, const core::ContourLevels& levels,
+                          ImageFormat format, const forward::RangesOverlay* ranges = nullptr);
 
 // The sounding-curve panel beside the plot: spacing across and apparent
 // resistivity up, both logarithmic with equal decades; the model's curve as a
@@ -46,9 +46,10 @@ struct CurvePanel {
 };
 
 // The plot of draw_sounding with the curve panel beside it.
-std::string draw_sounding_with_curve(const Sounding& sounding, const ContourLevels& levels,
-                                     const CurvePanel& curve, ImageFormat format,
-                                     const RangesOverlay* ranges = nullptr);
+std::string draw_sounding_with_curve(const core::Sounding& sounding,
+                                     const core::ContourLevels& levels, const CurvePanel& curve,
+                                     ImageFormat format,
+                                     const forward::RangesOverlay* ranges = nullptr);
 
 struct SectionStyle {
     std::string title;
@@ -62,7 +63,7 @@ struct SectionStyle {
     // The pick bands of invert --ranges, drawn on their stations' columns.
     struct StationBands {
         double position = 0.0;
-        std::vector<RangesOverlay::Band> bands;
+        std::vector<forward::RangesOverlay::Band> bands;
     };
     std::vector<StationBands> bands = {};
     // Of each station in order, the label of its position (position_labels);
@@ -76,8 +77,8 @@ struct SectionStyle {
     // The stations' depths of investigation (their ranges files'), in order
     // of position: below the line through them, linear in position between
     // neighbouring stations as the field is, the field is veiled.
-    using StationDoi = vc::StationDoi;
-    std::vector<StationDoi> dois = {};
+    using StationDoi = vc::section::StationDoi;
+    std::vector<section::StationDoi> dois = {};
 };
 
 // The label under the position axis (UTF-8).
@@ -91,9 +92,11 @@ std::string position_axis_label(const SectionStyle& style);
 // of elevation - depth (contour lines keep their shape under it) and the
 // ground line of a station lower than the highest one lies its elevation
 // difference below the top; on a flat line it is the plain depth.
-std::string draw_section(const std::vector<Station>& stations, const SectionGrid& grid,
-                         const std::vector<SectionLine>& lines, const ContourLevels& levels,
-                         const SectionStyle& style, ImageFormat format);
+std::string draw_section(const std::vector<section::Station>& stations,
+                         const section::SectionGrid& grid,
+                         const std::vector<section::SectionLine>& lines,
+                         const core::ContourLevels& levels, const SectionStyle& style,
+                         ImageFormat format);
 
 // Where a drawing of the module puts its bytes, or its failure's message. The
 // module and the program each have their own copy of the C++ runtime, so no
@@ -108,21 +111,23 @@ struct DrawSink {
 // What the module hands its loader.
 struct DrawFunctions {
     int version;  // kDrawVersion of the module's build
-    void (*sounding)(const Sounding&, const ContourLevels&, ImageFormat, const DrawSink&);
-    void (*section)(const std::vector<Station>&, const SectionGrid&,
-                    const std::vector<SectionLine>&, const ContourLevels&, const SectionStyle&,
-                    ImageFormat, const DrawSink&);
-    void (*sounding_curve)(const Sounding&, const ContourLevels&, const CurvePanel&, ImageFormat,
-                           const DrawSink&);
+    void (*sounding)(const core::Sounding&, const core::ContourLevels&, ImageFormat,
+                     const DrawSink&);
+    void (*section)(const std::vector<section::Station>&, const section::SectionGrid&,
+                    const std::vector<section::SectionLine>&, const core::ContourLevels&,
+                    const SectionStyle&, ImageFormat, const DrawSink&);
+    void (*sounding_curve)(const core::Sounding&, const core::ContourLevels&, const CurvePanel&,
+                           ImageFormat, const DrawSink&);
     // Either plot with ranges (curve may be nullptr: no panel).
-    void (*sounding_ranges)(const Sounding&, const ContourLevels&, const CurvePanel* curve,
-                            const RangesOverlay&, ImageFormat, const DrawSink&);
+    void (*sounding_ranges)(const core::Sounding&, const core::ContourLevels&,
+                            const CurvePanel* curve, const forward::RangesOverlay&, ImageFormat,
+                            const DrawSink&);
 };
 
 // Changes whenever DrawFunctions or a type it takes changes.
 inline constexpr int kDrawVersion = 11;
 
-}  // namespace vc
+}  // namespace vc::draw
 
 // The module's one exported symbol.
-extern "C" const vc::DrawFunctions* vescontour_draw_functions();
+extern "C" const vc::draw::DrawFunctions* vescontour_draw_functions();

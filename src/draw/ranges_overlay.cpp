@@ -8,6 +8,10 @@
 
 namespace vc::draw {
 
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+
 namespace {
 
 constexpr double kEnvelope[] = {0.55, 0.7, 0.9, 0.45};  // r, g, b, alpha

@@ -7,13 +7,13 @@
 #include "draw/fitting.hpp"
 #include "draw/picture.hpp"
 
-namespace vc {
+namespace vc::draw {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
 
 namespace {
-
-using draw::font;
-using draw::label_text;
-using draw::text;
 
 constexpr double kWidth = 1000, kHeight = 640;
 constexpr double kLeft = 80, kRight = kWidth - 140, kTop = 140, kBottom = kHeight - 60;
@@ -74,13 +74,11 @@ double nice_step(double span, int count) {
     return 10 * p;
 }
 
-using draw::Box;
-
 }  // namespace
 
 std::string position_axis_label(const SectionStyle& style) {
     const std::string label = "position along the line";
-    return style.numbered ? label : label + " (" + draw::cairo_text(style.unit) + ")";
+    return style.numbered ? label : label + " (" + cairo_text(style.unit) + ")";
 }
 
 namespace {
@@ -137,7 +135,7 @@ class SectionPainter {
     double px(double x) const { return kLeft + (x - x0) / (x1 - x0) * (kRight - kLeft); }
     double ground(double x) const { return static_cast<double>(elevation_at(stations, x)); }
     double py(double x, double depth) const { return std::max(kTop, vert.at(ground(x) - depth)); }
-    draw::Rgb colour_of(double v) const { return draw::viridis((v - vmin) / (vmax - vmin)); }
+    Rgb colour_of(double v) const { return viridis((v - vmin) / (vmax - vmin)); }
 
     void field(cairo_t* cr, double scale) const {
         // The field, one pixel at a time; above the ground stays clear.
@@ -145,7 +143,7 @@ class SectionPainter {
         const int h = static_cast<int>(std::ceil((kBottom - kTop) * scale));
         std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> fill(
             cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), cairo_surface_destroy);
-        draw::check(fill.get());
+        check(fill.get());
         cairo_surface_flush(fill.get());
         unsigned char* data = cairo_image_surface_get_data(fill.get());
         const int stride = cairo_image_surface_get_stride(fill.get());
@@ -159,7 +157,7 @@ class SectionPainter {
                     row[i] = 0;
                     continue;
                 }
-                const draw::Rgb c = colour_of(field_at(grid, x, std::log10(depth)));
+                const Rgb c = colour_of(field_at(grid, x, std::log10(depth)));
                 row[i] = 0xff000000u | static_cast<std::uint32_t>(c.r * 255 + 0.5) << 16 |
                          static_cast<std::uint32_t>(c.g * 255 + 0.5) << 8 |
                          static_cast<std::uint32_t>(c.b * 255 + 0.5);
@@ -174,7 +172,7 @@ class SectionPainter {
         cairo_rectangle(cr, 0, 0, w, h);
         cairo_fill(cr);
         cairo_restore(cr);
-        draw::check(cr);
+        check(cr);
     }
 
     void station_columns(cairo_t* cr) const {
@@ -200,7 +198,7 @@ class SectionPainter {
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         for (const SectionLine& line : lines) {
             const std::vector<SectionPoint>& pts = line.points;
-            draw::stroke_in_pieces(cr, pts.size(), [&](std::size_t i) {
+            stroke_in_pieces(cr, pts.size(), [&](std::size_t i) {
                 return std::pair{px(pts[i].position), py(pts[i].position, pts[i].depth)};
             });
         }
@@ -247,8 +245,8 @@ class SectionPainter {
             for (std::size_t k = 0; k < sb.bands.size(); ++k) {
                 const RangesOverlay::Band& b = sb.bands[k];
                 const double x = px(sb.position) + 4.0 * (static_cast<double>(k % 3) - 1);
-                draw::band_bar(cr, x, py(sb.position, b.shallowest), py(sb.position, b.deepest),
-                               false, false);
+                band_bar(cr, x, py(sb.position, b.shallowest), py(sb.position, b.deepest), false,
+                         false);
             }
         }
     }
@@ -276,7 +274,7 @@ class SectionPainter {
             }
             return true;
         };
-        draw::BoxIndex taken;
+        BoxIndex taken;
         font(cr, 8);
         for (const SectionLine& line : lines) {
             std::vector<double> along{0};
@@ -288,7 +286,7 @@ class SectionPainter {
             }
             if (along.back() < 60) continue;
             const std::string label = label_text(line.value);
-            const double tw = draw::text_width(cr, label);
+            const double tw = text_width(cr, label);
             // A label for each stretch of about 400 points: in the middle of
             // the stretch, else a quarter of it either way.
             const int parts = std::max(1, static_cast<int>(std::lround(along.back() / 400)));
@@ -309,7 +307,7 @@ class SectionPainter {
                     cairo_fill(cr);
                     cairo_set_source_rgb(cr, 0, 0, 0);
                     text(cr, cx, cy, label, 0.5, 0.5);
-                    draw::check(cr);
+                    check(cr);
                     break;
                 }
             }
@@ -322,7 +320,7 @@ class SectionPainter {
         // fill's edge.
         cairo_set_source_rgb(cr, 0.45, 0.25, 0.05);
         cairo_set_line_width(cr, 2.5);
-        draw::stroke_in_pieces(cr, 64 * (stations.size() - 1) + 1, [&](std::size_t i) {
+        stroke_in_pieces(cr, 64 * (stations.size() - 1) + 1, [&](std::size_t i) {
             const std::size_t s = std::min(i / 64, stations.size() - 2);
             const double a = stations[s].position, b = stations[s + 1].position;
             const double x = i % 64 == 0 ? stations[i / 64].position
@@ -345,7 +343,7 @@ class SectionPainter {
                                                                  : label_text(s.position, 6),
                  0.5, 1);
             font(cr, 9, true);
-            text(cr, sx, kTop - 30, draw::cairo_text(s.name), 0, 0.5, -M_PI / 2);
+            text(cr, sx, kTop - 30, cairo_text(s.name), 0, 0.5, -M_PI / 2);
         }
     }
 
@@ -392,12 +390,12 @@ class SectionPainter {
         font(cr, 11);
         bool flat = true;
         for (const Station& s : stations) flat = flat && s.elevation == stations[0].elevation;
-        text(cr, 20, (kTop + kBottom) / 2, draw::depth_axis_label(style, flat), 0.5, 0, -M_PI / 2);
+        text(cr, 20, (kTop + kBottom) / 2, depth_axis_label(style, flat), 0.5, 0, -M_PI / 2);
         font(cr, 14, true);
-        text(cr, kLeft, 16, draw::cairo_text(style.title), 0, 0);
+        text(cr, kLeft, 16, cairo_text(style.title), 0, 0);
         if (!style.note.empty()) {
             font(cr, 10);
-            text(cr, kLeft, 38, draw::cairo_text(style.note), 0, 0);
+            text(cr, kLeft, 38, cairo_text(style.note), 0, 0);
         }
     }
 
@@ -408,7 +406,7 @@ class SectionPainter {
         for (int j = 0; j < 200; ++j) {
             const double v0 = vmin + (vmax - vmin) * j / 200,
                          v1 = vmin + (vmax - vmin) * (j + 1) / 200;
-            const draw::Rgb c = colour_of((v0 + v1) / 2);
+            const Rgb c = colour_of((v0 + v1) / 2);
             cairo_set_source_rgb(cr, c.r, c.g, c.b);
             cairo_rectangle(cr, bx, by(v1), bw, by(v0) - by(v1) + 0.5);
             cairo_fill(cr);
@@ -441,8 +439,8 @@ std::string draw_section(const std::vector<Station>& stations, const SectionGrid
                          const std::vector<SectionLine>& lines, const ContourLevels& levels,
                          const SectionStyle& style, ImageFormat format) {
     const SectionPainter painter(stations, grid, lines, levels, style);
-    return draw::render(format, kWidth, kHeight,
-                        [&](cairo_t* cr, double scale) { painter.paint(cr, scale); });
+    return render(format, kWidth, kHeight,
+                  [&](cairo_t* cr, double scale) { painter.paint(cr, scale); });
 }
 
-}  // namespace vc
+}  // namespace vc::draw

@@ -8,13 +8,13 @@
 #include "draw/fitting.hpp"
 #include "draw/picture.hpp"
 
-namespace vc {
+namespace vc::draw {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
 
 namespace {
-
-using draw::font;
-using draw::label_text;
-using draw::text;
 
 constexpr double kWidth = 700, kHeight = 800;
 constexpr double kLeft = 80, kRight = kWidth - 40, kTop = 80, kBottom = kHeight - 110;
@@ -31,8 +31,6 @@ LogAxis decades(double smallest, double largest, double a, double b) {
     if (hi <= lo) hi = lo + 1;
     return {lo, hi, a, b};
 }
-
-using draw::Box;
 
 void axes(cairo_t* cr, const LogAxis& x, const LogAxis& y) {
     // Decade lines and the 2 .. 9 ticks of each decade.
@@ -143,7 +141,7 @@ void legend_entry(cairo_t* cr, double x, double y, const char* label, int kind) 
 
 std::string draw_sounding(const Sounding& s, const ContourLevels& levels, ImageFormat format,
                           const RangesOverlay* ranges) {
-    return draw::render(format, kWidth, kHeight, draw::sounding_painter(s, levels, ranges));
+    return render(format, kWidth, kHeight, sounding_painter(s, levels, ranges));
 }
 
 namespace {
@@ -175,7 +173,7 @@ class SoundingPainter {
         if (rmax == 0) rmin = 1, rmax = 10;
         if (dmax == 0) dmin = 1, dmax = 10;
         x = decades(rmin, rmax, kLeft, kRight);
-        const draw::LogRange depths = draw::fitted_log_range(dmin, dmax);
+        const LogRange depths = fitted_log_range(dmin, dmax);
         y = LogAxis{depths.lo, depths.hi, kTop, kBottom};
     }
 
@@ -187,15 +185,15 @@ class SoundingPainter {
         cairo_rectangle(cr, kLeft, kTop, kRight - kLeft, kBottom - kTop);
         cairo_clip(cr);
         if (ranges) {
-            draw::paint_ranges(
+            paint_ranges(
                 cr, *ranges, [&](double v) { return x.at(v); }, [&](double v) { return y.at(v); },
                 {kLeft, kRight, kTop, kBottom});
         }
         layered_model(cr);
         profile_line(cr);
         if (ranges) {
-            draw::paint_depth_of_investigation(cr, *ranges, [&](double v) { return y.at(v); },
-                                               {kLeft, kRight, kTop, kBottom});
+            paint_depth_of_investigation(cr, *ranges, [&](double v) { return y.at(v); },
+                                         {kLeft, kRight, kTop, kBottom});
         }
         picks(cr);
         cairo_restore(cr);
@@ -216,7 +214,7 @@ class SoundingPainter {
         cairo_set_source_rgb(cr, 0, 0, 0);
         font(cr, 14, true);
         text(cr, kWidth / 2, 18, cp437_to_utf8(model.title), 0.5, 0);
-        if (const std::string warning = draw::plot_warning(s); !warning.empty()) {
+        if (const std::string warning = plot_warning(s); !warning.empty()) {
             cairo_set_source_rgb(cr, 0.75, 0.05, 0.05);
             font(cr, 11, true);
             text(cr, kWidth / 2, 38, warning, 0.5, 0);
@@ -237,10 +235,10 @@ class SoundingPainter {
             cairo_stroke(cr);
             font(cr, 7);
             const std::string label = label_text(v);
-            if (x.at(v) - draw::text_width(cr, label) / 2 > last_label + 2) {
+            if (x.at(v) - text_width(cr, label) / 2 > last_label + 2) {
                 cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
                 text(cr, x.at(v), kTop - 4, label, 0.5, 1);
-                last_label = x.at(v) + draw::text_width(cr, label) / 2;
+                last_label = x.at(v) + text_width(cr, label) / 2;
             }
         }
         cairo_set_source_rgb(cr, 0.1, 0.3, 0.8);
@@ -275,7 +273,7 @@ class SoundingPainter {
             line.emplace_back(px, bottom);
             top = bottom;
         }
-        draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
+        stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
     }
 
     void profile_line(cairo_t* cr) const {
@@ -287,7 +285,7 @@ class SoundingPainter {
             if (!(profile.depth(j) > 0)) continue;
             line.emplace_back(x.at(profile.resistivity(j)), y.at(profile.depth(j)));
         }
-        draw::stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
+        stroke_in_pieces(cr, line.size(), [&](std::size_t i) { return line[i]; });
         for (int j = 1; j <= m; ++j) {
             if (!(profile.depth(j) > 0)) continue;
             marker(cr, x.at(profile.resistivity(j)), y.at(profile.depth(j)), 2.5, false);
@@ -298,7 +296,7 @@ class SoundingPainter {
         // The picks, each with its depth beside it where there is room: to
         // the right, the left, above or below, else to the right regardless.
         // The profile in steps of a point, so that no label covers it.
-        draw::BoxIndex taken;
+        BoxIndex taken;
         for (int j = 2; j <= m; ++j) {
             if (!(profile.depth(j - 1) > 0)) continue;
             const double ax = x.at(profile.resistivity(j - 1)), ay = y.at(profile.depth(j - 1));
@@ -323,7 +321,7 @@ class SoundingPainter {
             if (!(pick.depth > 0)) continue;
             const double px = x.at(pick.value), py = y.at(pick.depth);
             const std::string label = label_text(pick.depth, 3);
-            const double w = draw::text_width(cr, label);
+            const double w = text_width(cr, label);
             const Box candidates[] = {
                 {px + 5, py - h / 2, px + 5 + w, py + h / 2},
                 {px - 5 - w, py - h / 2, px - 5, py + h / 2},
@@ -353,7 +351,7 @@ class SoundingPainter {
         legend_entry(cr, kLeft + 130, ly, "profile", 1);
         legend_entry(cr, kLeft + 230, ly, "contour level", 2);
         legend_entry(cr, kLeft + 360, ly, "pick, labelled with its depth", 3);
-        if (ranges) draw::ranges_legend(cr, kLeft, ly + 38, ranges->doi > 0);
+        if (ranges) ranges_legend(cr, kLeft, ly + 38, ranges->doi > 0);
         font(cr, 9);
         cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
         text(cr, kLeft, ly + 18,
@@ -365,10 +363,10 @@ class SoundingPainter {
 
 }  // namespace
 
-std::function<void(cairo_t*, double)> draw::sounding_painter(const Sounding& s,
-                                                             const ContourLevels& levels,
-                                                             const RangesOverlay* ranges) {
+std::function<void(cairo_t*, double)> sounding_painter(const Sounding& s,
+                                                       const ContourLevels& levels,
+                                                       const RangesOverlay* ranges) {
     return SoundingPainter(s, levels, ranges);
 }
 
-}  // namespace vc
+}  // namespace vc::draw

@@ -25,7 +25,7 @@
 
 #include "forward/hankel_filter.hpp"
 
-namespace vc {
+namespace vc::forward {
 
 // base, J0 weight, J1 weight
 const HankelPoint kKey201[kKey201Length] = {
@@ -232,4 +232,4 @@ const HankelPoint kKey201[kKey201Length] = {
     {2.4280161749832361e+05, 2.2414416956474645e-11, -3.5668195345476294e-09},
 };
 
-}  // namespace vc
+}  // namespace vc::forward

@@ -3,7 +3,7 @@
 //     = (1 / r) * sum over j of f(base_j / r) * weight_nu_j.
 #pragma once
 
-namespace vc {
+namespace vc::forward {
 
 struct HankelPoint {
     double base;
@@ -17,4 +17,4 @@ inline constexpr double kKey201Step =
     0.124;  // the natural logarithm of one base's ratio to the last
 extern const HankelPoint kKey201[kKey201Length];
 
-}  // namespace vc
+}  // namespace vc::forward

@@ -19,7 +19,9 @@
 #include "core/profile.hpp"
 #include "forward/misfit.hpp"
 
-namespace vc {
+namespace vc::forward {
+
+using namespace vc::core;
 
 // Notation. n layers; the full parameter vector theta holds ln rho_1 .. ln
 // rho_n, then ln h_1 .. ln h_(n-1); x is the part of it that is free. The
@@ -1585,4 +1587,4 @@ void set_depth_of_investigation(Ranges& ranges, double doi) {
     for (PickRange& p : ranges.picks) p.below_doi = p.depth.best > doi;
 }
 
-}  // namespace vc
+}  // namespace vc::forward

@@ -13,7 +13,7 @@
 #include "core/contours.hpp"
 #include "forward/response.hpp"
 
-namespace vc {
+namespace vc::forward {
 
 // The resistivities a fit takes, ohm-m; readings beyond them cannot be fitted.
 inline constexpr double kLeastResistivity = 1e-3, kMostResistivity = 1e7;
@@ -163,10 +163,10 @@ float as_stored(double v);
 
 // The picks of a model as the core finds them from its stored values; none
 // for a model the core cannot profile (fewer than three layers).
-std::vector<Pick> picks_of(const EarthLayers& earth, const ContourLevels& levels);
+std::vector<core::Pick> picks_of(const EarthLayers& earth, const core::ContourLevels& levels);
 
 // Gives ranges the depth of investigation doi and marks each pick whose best
 // depth lies below it.
 void set_depth_of_investigation(Ranges& ranges, double doi);
 
-}  // namespace vc
+}  // namespace vc::forward

@@ -14,7 +14,9 @@
 #include "core/layer_model.hpp"
 #include "core/profile.hpp"
 
-namespace vc {
+namespace vc::forward {
+
+using namespace vc::core;
 
 // Notation. S stations of n layers, p = 2n - 1 parameters each: theta_s holds
 // ln rho_1 .. ln rho_n, then ln h_1 .. ln h_(n-1); the line's vector is
@@ -613,4 +615,4 @@ std::vector<Ranges> lateral_ranges(std::span<const LateralStation> stations, con
     return out;
 }
 
-}  // namespace vc
+}  // namespace vc::forward

@@ -16,7 +16,7 @@
 
 #include "forward/inversion.hpp"
 
-namespace vc {
+namespace vc::forward {
 
 // A known value of a station: a resistivity or a thickness (held exactly),
 // or the depth of the bottom of a layer (a borehole's; held as a prior of
@@ -86,4 +86,4 @@ std::vector<Ranges> lateral_ranges(std::span<const LateralStation> stations, con
                                    std::uint64_t seed = 1,
                                    const ForEach& for_each = for_each_in_turn);
 
-}  // namespace vc
+}  // namespace vc::forward

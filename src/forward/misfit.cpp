@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vc {
+namespace vc::forward {
 
 Misfit misfit_of(std::span<const double> model, std::span<const double> data,
                  std::span<const double> error, ChiTerm term) {
@@ -25,4 +25,4 @@ Misfit misfit_of(std::span<const double> model, std::span<const double> data,
     return m;
 }
 
-}  // namespace vc
+}  // namespace vc::forward

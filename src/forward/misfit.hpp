@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-namespace vc {
+namespace vc::forward {
 
 struct Misfit {
     std::size_t points = 0;
@@ -25,4 +25,4 @@ enum class ChiTerm { ratio_squared, square_over_square };
 Misfit misfit_of(std::span<const double> model, std::span<const double> data,
                  std::span<const double> error, ChiTerm term = ChiTerm::ratio_squared);
 
-}  // namespace vc
+}  // namespace vc::forward

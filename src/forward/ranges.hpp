@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace vc {
+namespace vc::forward {
 
 // The models that fit as well as the plotted one (invert --ranges): the
 // envelope of their staircases, the least and greatest resistivity at each
@@ -23,4 +23,4 @@ struct RangesOverlay {
     double doi = 0.0;  // the depth of investigation; 0: none given
 };
 
-}  // namespace vc
+}  // namespace vc::forward

@@ -33,7 +33,9 @@
 #include "core/number_text.hpp"
 #include "forward/hankel_filter.hpp"
 
-namespace vc {
+namespace vc::forward {
+
+using namespace vc::core;
 
 namespace {
 
@@ -644,4 +646,4 @@ std::vector<double> apparent_resistivity(const EarthLayers& earth,
     return got.rhoa;
 }
 
-}  // namespace vc
+}  // namespace vc::forward

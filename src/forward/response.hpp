@@ -19,7 +19,7 @@
 
 #include "core/layer_model.hpp"
 
-namespace vc {
+namespace vc::forward {
 
 // n layers, the last a half-space.
 struct EarthLayers {
@@ -30,7 +30,7 @@ struct EarthLayers {
 // The layers of a model: h_i = d_i - d_(i-1) from the bottom depths (the
 // half-space's depth is not used). Throws std::invalid_argument when the model
 // has no layer, a resistivity or a thickness that is not a finite number above 0.
-EarthLayers earth_layers_of(const LayerModel& model);
+EarthLayers earth_layers_of(const core::LayerModel& model);
 
 // One spread of the array: L = AB/2, b = MN/2 (0: ideal Schlumberger).
 struct Electrodes {
@@ -55,4 +55,4 @@ struct BeyondBound : std::invalid_argument {
 std::vector<double> apparent_resistivity(const EarthLayers& earth,
                                          std::span<const Electrodes> spreads);
 
-}  // namespace vc
+}  // namespace vc::forward

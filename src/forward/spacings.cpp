@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace vc {
+namespace vc::forward {
+
+using namespace vc::core;
 
 std::vector<double> usual_spacings(const EarthLayers& earth, double min_spacing) {
     double bottom = 0.0;
@@ -43,4 +45,4 @@ std::vector<double> curve_spacings(double lo, double hi) {
     return v;
 }
 
-}  // namespace vc
+}  // namespace vc::forward

@@ -5,7 +5,7 @@
 
 #include "forward/response.hpp"
 
-namespace vc {
+namespace vc::forward {
 
 // The array a curve is computed for when no field data say it.
 struct ArrayChoice {
@@ -26,4 +26,4 @@ std::vector<Electrodes> spreads_of(const ArrayChoice& choice, const EarthLayers&
 // last at or beyond hi, so that the curve reaches its last datum.
 std::vector<double> curve_spacings(double lo, double hi);
 
-}  // namespace vc
+}  // namespace vc::forward

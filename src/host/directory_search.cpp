@@ -3,7 +3,9 @@
 #include "core/error.hpp"
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::host {
+
+using namespace vc::core;
 
 namespace {
 
@@ -73,4 +75,4 @@ void find_entries(const Drives& drives, NameList& entries, int& count, std::stri
     count = n;
 }
 
-}  // namespace vc
+}  // namespace vc::host

@@ -9,7 +9,7 @@
 #include "core/name_list.hpp"
 #include "host/drives.hpp"
 
-namespace vc {
+namespace vc::host {
 
 // The name in upper case (a..z only) with every byte outside 45..57 and 65..90
 // dropped: site_3.lyr gives SITE3.LYR.
@@ -29,7 +29,7 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 // entries above count are left as they were. The directories of the pattern
 // are found as resolve_dos_directory finds them, listed ones by their host
 // names. Raises nothing: a directory that cannot be found or read gives count 0.
-void find_entries(const Drives& drives, NameList& entries, int& count, std::string_view pattern,
-                  int mode, const ListedNames& listed = {});
+void find_entries(const Drives& drives, core::NameList& entries, int& count,
+                  std::string_view pattern, int mode, const ListedNames& listed = {});
 
-}  // namespace vc
+}  // namespace vc::host

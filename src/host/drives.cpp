@@ -6,7 +6,9 @@
 #include "core/text.hpp"
 #include "host/host_errors.hpp"
 
-namespace vc {
+namespace vc::host {
+
+using namespace vc::core;
 
 namespace {
 
@@ -136,4 +138,4 @@ HostPath resolve_dos_path(const Drives& drives, std::string_view dos_path,
     return {dir.path + "/" + *found, 0};
 }
 
-}  // namespace vc
+}  // namespace vc::host

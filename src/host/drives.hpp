@@ -11,7 +11,7 @@
 
 #include "host/host_os.hpp"
 
-namespace vc {
+namespace vc::host {
 
 class Drives {
   public:
@@ -82,4 +82,4 @@ HostPath resolve_dos_directory(const Drives& drives, std::string_view letter,
 HostPath resolve_dos_path(const Drives& drives, std::string_view dos_path,
                           const ListedNames& listed = {});
 
-}  // namespace vc
+}  // namespace vc::host

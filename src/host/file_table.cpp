@@ -5,7 +5,9 @@
 #include "core/error.hpp"
 #include "host/host_errors.hpp"
 
-namespace vc {
+namespace vc::host {
+
+using namespace vc::core;
 
 HostFile::~HostFile() {
     os_.close(fd_);
@@ -57,4 +59,4 @@ void FileTable::close(std::int16_t number) {
     files_.erase(number);
 }
 
-}  // namespace vc
+}  // namespace vc::host

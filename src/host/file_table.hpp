@@ -11,12 +11,12 @@
 #include "host/drives.hpp"
 #include "host/host_os.hpp"
 
-namespace vc {
+namespace vc::host {
 
 // One open file read sequentially. Reads go through a buffer; a read
 // that fails raises its error at the byte where it failed and leaves the
 // position there, so that a retry resumes at that byte.
-class HostFile : public ByteSource {
+class HostFile : public core::ByteSource {
   public:
     HostFile(HostOs& os, int fd) : os_(os), fd_(fd) {}
     ~HostFile() override;
@@ -34,7 +34,7 @@ class HostFile : public ByteSource {
     std::size_t end_ = 0;
 };
 
-class FileTable : public OpenFiles {
+class FileTable : public core::OpenFiles {
   public:
     // Without drives, DOS paths know only drive C, the current directory.
     explicit FileTable(HostOs& os = system_host_os()) : drives_(os) {}
@@ -57,7 +57,7 @@ class FileTable : public OpenFiles {
     void open(std::int16_t number, const std::string& dos_path, const ListedNames& listed = {});
 
     bool is_open(std::int16_t number) const { return files_.count(number) != 0; }
-    ByteSource* file(std::int16_t number) override;
+    core::ByteSource* file(std::int16_t number) override;
     void close(std::int16_t number) override;
     void close_all() { files_.clear(); }
 
@@ -68,4 +68,4 @@ class FileTable : public OpenFiles {
     std::map<std::int16_t, std::unique_ptr<HostFile>> files_;
 };
 
-}  // namespace vc
+}  // namespace vc::host

@@ -6,7 +6,9 @@
 
 #include "core/error.hpp"
 
-namespace vc {
+namespace vc::host {
+
+using namespace vc::core;
 
 int drive_root_error(int e) {
     switch (e) {
@@ -103,4 +105,4 @@ int printer_spool_error(int e) {
     return e == ETIMEDOUT ? err::device_timeout : err::device_io_error;
 }
 
-}  // namespace vc
+}  // namespace vc::host

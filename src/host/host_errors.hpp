@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace vc {
+namespace vc::host {
 
 // Entering the root of a drive (DOS 3Bh on "X:\"), and reaching that root on
 // the way to a file: a root that is absent or whose medium is gone is 71, so
@@ -37,4 +37,4 @@ int printer_device_write_error(int errno_value, std::optional<int> status);
 // the printer timeout).
 int printer_spool_error(int errno_value);
 
-}  // namespace vc
+}  // namespace vc::host

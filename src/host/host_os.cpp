@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace vc {
+namespace vc::host {
 
 int HostOs::list_directory(const std::string& path, std::vector<HostEntry>& out) {
     DIR* dir = ::opendir(path.c_str());
@@ -82,4 +82,4 @@ HostOs& system_host_os() {
     return os;
 }
 
-}  // namespace vc
+}  // namespace vc::host

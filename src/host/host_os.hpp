@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::host {
 
 struct HostEntry {
     std::string name;
@@ -41,4 +41,4 @@ class HostOs {
 // The real system.
 HostOs& system_host_os();
 
-}  // namespace vc
+}  // namespace vc::host

@@ -6,7 +6,7 @@
 #include <climits>
 #include <utility>
 
-namespace vc {
+namespace vc::host {
 
 std::string executable_directory() {
     char buf[PATH_MAX];
@@ -93,4 +93,4 @@ std::vector<std::string> xlsx_module_paths() {
     return xlsx_module_paths(executable_directory());
 }
 
-}  // namespace vc
+}  // namespace vc::host

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vc {
+namespace vc::host {
 
 // The directory of the running executable ("" when the system does not say).
 std::string executable_directory();
@@ -58,4 +58,4 @@ std::vector<std::string> draw_module_paths();
 std::vector<std::string> map_module_paths();
 std::vector<std::string> xlsx_module_paths();
 
-}  // namespace vc
+}  // namespace vc::host

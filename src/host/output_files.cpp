@@ -20,7 +20,9 @@
 
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::host {
+
+using namespace vc::core;
 
 int OutputOs::stat(const std::string& path, struct stat& st) {
     return ::stat(path.c_str(), &st) == 0 ? 0 : errno;
@@ -731,4 +733,4 @@ std::optional<std::string> output_clash(const std::vector<NamedFile>& outputs,
     return std::nullopt;
 }
 
-}  // namespace vc
+}  // namespace vc::host

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::host {
 
 // An output's path, and the bytes it gets. The path "-" is standard output.
 struct OutputFile {
@@ -137,4 +137,4 @@ std::optional<std::string> output_clash(const std::vector<NamedFile>& outputs,
                                         const std::vector<NamedFile>& inputs,
                                         int standard_output = STDOUT_FILENO);
 
-}  // namespace vc
+}  // namespace vc::host

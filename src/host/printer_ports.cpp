@@ -29,7 +29,9 @@
 
 extern char** environ;
 
-namespace vc {
+namespace vc::host {
+
+using namespace vc::core;
 
 namespace {
 
@@ -571,4 +573,4 @@ std::string check_printer_destination(const std::string& destination, double tim
     return check_path(destination);
 }
 
-}  // namespace vc
+}  // namespace vc::host

@@ -16,7 +16,7 @@
 
 #include "core/printer_channel.hpp"
 
-namespace vc {
+namespace vc::host {
 
 // Seconds a printed byte may wait for the destination when no timeout is given.
 inline constexpr double default_printer_timeout = 30.0;
@@ -32,7 +32,7 @@ struct PrinterFailure {
 
 // A destination of the host: a port that keeps its failure for the message
 // after the run.
-class HostPrinterPort : public PrinterPort {
+class HostPrinterPort : public core::PrinterPort {
   public:
     const PrinterFailure& failure() const { return failure_; }
 
@@ -139,4 +139,4 @@ std::unique_ptr<HostPrinterPort> make_printer_port(const std::string& destinatio
 std::string check_printer_destination(const std::string& destination,
                                       double timeout = default_printer_timeout);
 
-}  // namespace vc
+}  // namespace vc::host

@@ -25,7 +25,10 @@
 #include "core/cp437.hpp"
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::host {
+
+using namespace vc::core;
+using namespace vc::screen;
 
 namespace {
 
@@ -406,4 +409,4 @@ void Terminal::end_session(bool keep_screen) {
     }
 }
 
-}  // namespace vc
+}  // namespace vc::host

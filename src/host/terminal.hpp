@@ -12,7 +12,7 @@
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 
-namespace vc {
+namespace vc::host {
 
 // There is no terminal to run on: standard input or output is not one, or its
 // type is unknown, or it cannot place the cursor and clear the screen.
@@ -28,11 +28,11 @@ class TerminalClosed : public std::runtime_error {
     TerminalClosed() : std::runtime_error("the terminal has closed") {}
 };
 
-class Terminal : public Keyboard, public Display {
+class Terminal : public screen::Keyboard, public screen::Display {
   public:
     // Takes over the terminal of standard input and output and becomes the
     // screen's display until the session ends.
-    explicit Terminal(Screen& screen);
+    explicit Terminal(screen::Screen& screen);
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -41,7 +41,7 @@ class Terminal : public Keyboard, public Display {
     // sounded since. On a window smaller than 80 x 25 shows a notice instead.
     void refresh();
     // The screen's request to be shown now.
-    void show(const Screen&) override { refresh(); }
+    void show(const screen::Screen&) override { refresh(); }
 
     // Key reads draw the screen first. Keys typed while the window is too
     // small are dropped: the program waits until it can be seen.
@@ -58,8 +58,8 @@ class Terminal : public Keyboard, public Display {
     std::string take_key(bool wait);
     void draw_notice();
 
-    Screen& screen_;
+    screen::Screen& screen_;
     std::unique_ptr<State> state_;
 };
 
-}  // namespace vc
+}  // namespace vc::host

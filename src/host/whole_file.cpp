@@ -8,7 +8,9 @@
 #include "core/text.hpp"
 #include "host/file_table.hpp"
 
-namespace vc {
+namespace vc::host {
+
+using namespace vc::core;
 
 std::string read_whole_file(const std::string& path, std::size_t limit, std::string_view kind,
                             std::string& bytes) {
@@ -47,4 +49,4 @@ std::string read_whole_file(const std::string& path, std::size_t limit, std::str
            ", larger than " + std::string(kind) + " may be (" + std::to_string(limit) + " bytes)";
 }
 
-}  // namespace vc
+}  // namespace vc::host

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vc {
+namespace vc::host {
 
 // The file at a host path into bytes, reading at most limit bytes and one
 // more. Returns what went wrong, or an empty text: a failed open or read as
@@ -17,4 +17,4 @@ namespace vc {
 std::string read_whole_file(const std::string& path, std::size_t limit, std::string_view kind,
                             std::string& bytes);
 
-}  // namespace vc
+}  // namespace vc::host

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-namespace vc {
+namespace vc::io {
 
 namespace {
 
@@ -105,4 +105,4 @@ void read_csv_rows(std::string_view bytes, char delimiter, const CsvRow& row) {
                    "a stray quote (a field with a quote in it is quoted, its quotes doubled)");
 }
 
-}  // namespace vc
+}  // namespace vc::io

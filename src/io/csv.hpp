@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vc {
+namespace vc::io {
 
 // A run of blanks between fields, as the delimiter.
 constexpr char kBlankRuns = ' ';
@@ -40,4 +40,4 @@ struct CsvError : std::runtime_error {
 // good CSV (the records before the fault have been handed to row).
 void read_csv_rows(std::string_view bytes, char delimiter, const CsvRow& row);
 
-}  // namespace vc
+}  // namespace vc::io

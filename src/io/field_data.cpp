@@ -10,7 +10,10 @@
 #include "core/text.hpp"
 #include "io/csv.hpp"
 
-namespace vc {
+namespace vc::io {
+
+using namespace vc::core;
+using namespace vc::forward;
 
 namespace {
 
@@ -368,4 +371,4 @@ FieldData parse_field_data(std::string_view bytes) {
     return table.finish();
 }
 
-}  // namespace vc
+}  // namespace vc::io

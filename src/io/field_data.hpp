@@ -24,10 +24,10 @@
 
 #include "forward/response.hpp"
 
-namespace vc {
+namespace vc::io {
 
 struct FieldReading {
-    Electrodes electrodes;
+    forward::Electrodes electrodes;
     double rhoa = 0.0;
     double error = 0.0;  // relative (0.03 for 3 %); 0 when not given
     std::string where;   // where it stands: "line 6", or a workbook's "sheet 'Data', cell A7"
@@ -102,4 +102,4 @@ class FieldTable {
 // A CSV file's field data; throws FieldDataError where it is none.
 FieldData parse_field_data(std::string_view bytes);
 
-}  // namespace vc
+}  // namespace vc::io

@@ -10,7 +10,9 @@
 #include "core/text.hpp"
 #include "io/csv.hpp"
 
-namespace vc {
+namespace vc::io {
+
+using namespace vc::core;
 
 namespace {
 
@@ -129,4 +131,4 @@ LineFile parse_line_file(std::string_view bytes) {
     return out;
 }
 
-}  // namespace vc
+}  // namespace vc::io

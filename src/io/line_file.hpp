@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vc {
+namespace vc::io {
 
 struct LineEntry {
     std::string file;       // as written, relative to the line file's directory
@@ -52,4 +52,4 @@ constexpr std::size_t kLineFileLimit = std::size_t{64} << 20;
 // The most stations a line file may name, a thousand times a long survey's.
 constexpr std::size_t kLineStationLimit = 100000;
 
-}  // namespace vc
+}  // namespace vc::io

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-namespace vc {
+namespace vc::io {
+
+using namespace vc::forward;
 
 namespace {
 
@@ -88,4 +90,4 @@ std::vector<RangesOverlay::Band> bands_above(const std::vector<RangesOverlay::Ba
     return out;
 }
 
-}  // namespace vc
+}  // namespace vc::io

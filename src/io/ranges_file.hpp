@@ -10,7 +10,7 @@
 
 #include "forward/ranges.hpp"
 
-namespace vc {
+namespace vc::io {
 
 // The most bytes a ranges file may have: a few kilobytes are written for a
 // model of 30 layers.
@@ -24,12 +24,12 @@ struct RangesFileError : std::runtime_error {
 
 // What the pictures draw of the file's bytes; throws RangesFileError where
 // they are not a ranges file.
-RangesOverlay parse_ranges_file(std::string_view bytes);
+forward::RangesOverlay parse_ranges_file(std::string_view bytes);
 
 // The pick bands as far as the data decide them: a band below the depth of
 // investigation doi is left out, one that crosses it ends there (its deep end
 // then closed, at doi). doi 0 (none given) keeps them all.
-std::vector<RangesOverlay::Band> bands_above(const std::vector<RangesOverlay::Band>& bands,
-                                             double doi);
+std::vector<forward::RangesOverlay::Band> bands_above(
+    const std::vector<forward::RangesOverlay::Band>& bands, double doi);
 
-}  // namespace vc
+}  // namespace vc::io

@@ -4,7 +4,10 @@
 
 #include "core/number_text.hpp"
 
-namespace vc {
+namespace vc::io {
+
+using namespace vc::core;
+using namespace vc::forward;
 
 namespace {
 
@@ -68,4 +71,4 @@ std::string ranges_json(const Ranges& ranges) {
     return doc.dump(1) + "\n";
 }
 
-}  // namespace vc
+}  // namespace vc::io

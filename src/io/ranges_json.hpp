@@ -7,8 +7,8 @@
 
 #include "forward/inversion.hpp"
 
-namespace vc {
+namespace vc::io {
 
-std::string ranges_json(const Ranges& ranges);
+std::string ranges_json(const forward::Ranges& ranges);
 
-}  // namespace vc
+}  // namespace vc::io

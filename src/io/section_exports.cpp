@@ -8,7 +8,10 @@
 #include "core/number_text.hpp"
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::io {
+
+using namespace vc::core;
+using namespace vc::section;
 
 namespace {
 
@@ -315,4 +318,4 @@ std::string surfer_grid(const std::vector<Station>& stations, const SectionGrid&
            shortest_text(static_cast<double>(zmax)) + '\n' + body;
 }
 
-}  // namespace vc
+}  // namespace vc::io

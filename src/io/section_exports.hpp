@@ -13,7 +13,7 @@
 #include "section/line_trace.hpp"
 #include "section/section.hpp"
 
-namespace vc {
+namespace vc::io {
 
 // A point of a line on the map: WGS 84 degrees, and its elevation.
 struct MapPoint {
@@ -33,7 +33,7 @@ std::vector<std::vector<MapPoint>> cut_at_antimeridian(const std::vector<MapPoin
 // along the geodesic, and points of the trace's CRS to WGS 84 in place. Each
 // throws std::runtime_error when it cannot.
 struct MapServices {
-    GeodesicPoint geodesic;
+    section::GeodesicPoint geodesic;
     std::function<void(std::vector<double>& x, std::vector<double>& y)> to_wgs84;
 };
 
@@ -41,9 +41,10 @@ struct MapServices {
 // MultiLineString, properties {"value": level}), each vertex
 // [longitude, latitude, elevation - depth], placed on the line's map trace by
 // its position; a line across the antimeridian is cut there.
-std::string contours_geojson(const std::vector<Station>& stations,
-                             const std::vector<SectionLine>& lines, const ContourLevels& levels,
-                             const LineTrace& trace, const MapServices& map);
+std::string contours_geojson(const std::vector<section::Station>& stations,
+                             const std::vector<section::SectionLine>& lines,
+                             const core::ContourLevels& levels, const section::LineTrace& trace,
+                             const MapServices& map);
 
 // A station as the plan view shows it.
 struct MapStation {
@@ -57,7 +58,7 @@ struct MapStation {
 // where known) and the line through every row of the line file as a
 // LineString (properties name), in WGS 84; a MultiLineString when the line
 // crosses the antimeridian.
-std::string map_geojson(const std::vector<MapStation>& stations, const LineTrace& trace,
+std::string map_geojson(const std::vector<MapStation>& stations, const section::LineTrace& trace,
                         const MapServices& map, const std::string& line_name);
 
 // Every contour vertex as the row level,piece,vertex,position,elevation,depth
@@ -68,9 +69,10 @@ std::string map_geojson(const std::vector<MapStation>& stations, const LineTrace
 // where the vertex lies above the depth of investigation there (linear in
 // position between two stations that have one), false below it, empty where
 // a station around it has none.
-std::string contours_csv(const std::vector<Station>& stations,
-                         const std::vector<SectionLine>& lines, const ContourLevels& levels,
-                         const std::vector<StationDoi>& dois = {});
+std::string contours_csv(const std::vector<section::Station>& stations,
+                         const std::vector<section::SectionLine>& lines,
+                         const core::ContourLevels& levels,
+                         const std::vector<section::StationDoi>& dois = {});
 
 struct GridSize {
     int columns = 200;
@@ -88,7 +90,7 @@ inline constexpr const char* kSurferBlank = "1.70141e38";
 // resistivity; a node above the ground or below the line through the
 // stations' deepest profile points (linear in position between neighbours)
 // is blank.
-std::string surfer_grid(const std::vector<Station>& stations, const SectionGrid& grid,
-                        bool linear_depth, GridSize size);
+std::string surfer_grid(const std::vector<section::Station>& stations,
+                        const section::SectionGrid& grid, bool linear_depth, GridSize size);
 
-}  // namespace vc
+}  // namespace vc::io

@@ -10,7 +10,7 @@
 
 #include "core/number_text.hpp"
 
-namespace vc {
+namespace vc::io {
 
 // A number of JSON, which has no infinity and no NaN: the shortest decimal
 // that reads back to v, or null where v is not finite. Every JSON document the
@@ -18,7 +18,7 @@ namespace vc {
 // writes null for them too).
 template <class Number>
 std::string json_number(Number v) {
-    return std::isfinite(v) ? shortest_text(v) : "null";
+    return std::isfinite(v) ? core::shortest_text(v) : "null";
 }
 
 // One field of a CSV row, quoted where it holds a comma, a quote or a line end.
@@ -40,4 +40,4 @@ inline std::string json_string(const std::string& utf8) {
     return nlohmann::json(utf8).dump();
 }
 
-}  // namespace vc
+}  // namespace vc::io

@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-namespace vc {
+namespace vc::map {
 
 namespace {
 
@@ -241,11 +241,11 @@ int to_wgs84(const char* crs_text, std::size_t n, double* x, double* y, std::siz
 
 }  // namespace
 
-}  // namespace vc
+}  // namespace vc::map
 
-extern "C" __attribute__((visibility("default"))) const vc::MapFunctions*
+extern "C" __attribute__((visibility("default"))) const vc::map::MapFunctions*
 vescontour_map_functions() {
-    static const vc::MapFunctions functions{vc::kMapVersion, vc::steps, vc::to_wgs84,
-                                            vc::geodesic_point};
+    static const vc::map::MapFunctions functions{vc::map::kMapVersion, vc::map::steps,
+                                                 vc::map::to_wgs84, vc::map::geodesic_point};
     return &functions;
 }

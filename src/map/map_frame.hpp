@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-namespace vc {
+namespace vc::map {
 
 // Why a call failed, as UTF-8 text.
 struct MapError {
@@ -49,7 +49,7 @@ struct MapFunctions {
 // Changes whenever MapFunctions changes.
 inline constexpr int kMapVersion = 2;
 
-}  // namespace vc
+}  // namespace vc::map
 
 // The module's one exported symbol.
-extern "C" const vc::MapFunctions* vescontour_map_functions();
+extern "C" const vc::map::MapFunctions* vescontour_map_functions();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vc {
+namespace vc::screen {
 
 namespace scan {
 inline constexpr std::uint8_t f1 = 59;  // F1 .. F10 are 59 .. 68
@@ -44,4 +44,4 @@ class Keyboard {
     char wait_for_key() { return next_key().front(); }
 };
 
-}  // namespace vc
+}  // namespace vc::screen

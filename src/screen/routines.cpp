@@ -6,7 +6,9 @@
 
 #include "core/error.hpp"
 
-namespace vc {
+namespace vc::screen {
+
+using namespace vc::core;
 
 namespace {
 
@@ -56,4 +58,4 @@ void wait_any_key(Screen& screen, Keyboard& keyboard) {
     keyboard.next_key();
 }
 
-}  // namespace vc
+}  // namespace vc::screen

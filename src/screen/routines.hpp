@@ -8,7 +8,7 @@
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 
-namespace vc {
+namespace vc::screen {
 
 // Text mode, white on blue, the whole screen blank, the cursor at row 1, column 1.
 void clear_screen(Screen& screen);
@@ -27,4 +27,4 @@ void clear_row(Screen& screen, std::int16_t row);
 // The press-any-key bar on row 25, then waits for a key and throws it away.
 void wait_any_key(Screen& screen, Keyboard& keyboard);
 
-}  // namespace vc
+}  // namespace vc::screen

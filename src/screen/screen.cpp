@@ -4,7 +4,9 @@
 
 #include "core/error.hpp"
 
-namespace vc {
+namespace vc::screen {
+
+using namespace vc::core;
 
 void Screen::set_colours(int foreground, int background) {
     if (foreground < 0 || foreground > 15 || background < 0 || background > 7) {
@@ -82,4 +84,4 @@ void Screen::scroll_up() {
     ++generation_;
 }
 
-}  // namespace vc
+}  // namespace vc::screen

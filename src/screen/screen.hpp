@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace vc {
+namespace vc::screen {
 
 struct Cell {
     std::uint8_t ch = ' ';
@@ -104,4 +104,4 @@ class Screen {
     } display_;
 };
 
-}  // namespace vc
+}  // namespace vc::screen

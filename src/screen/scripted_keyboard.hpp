@@ -10,7 +10,7 @@
 
 #include "screen/keyboard.hpp"
 
-namespace vc {
+namespace vc::screen {
 
 class KeyScriptExhausted : public std::logic_error {
   public:
@@ -48,4 +48,4 @@ class ScriptedKeyboard : public Keyboard {
     std::size_t reads_ = 0;
 };
 
-}  // namespace vc
+}  // namespace vc::screen

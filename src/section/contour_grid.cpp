@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace vc {
+namespace vc::section {
 
 namespace {
 
@@ -216,4 +216,4 @@ std::vector<Polyline> contour_lines(const RectGrid& grid, long double level) {
     return out;
 }
 
-}  // namespace vc
+}  // namespace vc::section

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vc {
+namespace vc::section {
 
 struct GridPoint {
     long double x = 0.0L;
@@ -81,4 +81,4 @@ class GridContourer {
 
 std::vector<Polyline> contour_lines(const RectGrid& grid, long double level);
 
-}  // namespace vc
+}  // namespace vc::section

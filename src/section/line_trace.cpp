@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-namespace vc {
+namespace vc::section {
 
 void LineTrace::point_at(long double p, double& px, double& py,
                          const GeodesicPoint& geodesic) const {
@@ -29,4 +29,4 @@ void LineTrace::point_at(long double p, double& px, double& py,
     py = static_cast<double>(y[i - 1] + t * (static_cast<long double>(y[i]) - y[i - 1]));
 }
 
-}  // namespace vc
+}  // namespace vc::section

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::section {
 
 // The point at fraction t of the geodesic from lon1,lat1 to lon2,lat2, in
 // degrees, into lon,lat; throws when it cannot be placed.
@@ -30,4 +30,4 @@ struct LineTrace {
     void point_at(long double position, double& x, double& y, const GeodesicPoint& geodesic) const;
 };
 
-}  // namespace vc
+}  // namespace vc::section

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <utility>
 
-namespace vc {
+namespace vc::section {
+
+using namespace vc::core;
 
 std::optional<Station> apparent_station_of(std::vector<ApparentReading> points, std::string name,
                                            float position) {
@@ -30,4 +32,4 @@ std::optional<Station> apparent_station_of(std::vector<ApparentReading> points, 
     return st;
 }
 
-}  // namespace vc
+}  // namespace vc::section

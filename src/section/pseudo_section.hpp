@@ -9,7 +9,7 @@
 
 #include "section/section.hpp"
 
-namespace vc {
+namespace vc::section {
 
 // One reading of a sounding curve: AB/2 and the natural logarithm of rho_a.
 struct ApparentReading {
@@ -25,4 +25,4 @@ struct ApparentReading {
 std::optional<Station> apparent_station_of(std::vector<ApparentReading> points, std::string name,
                                            float position);
 
-}  // namespace vc
+}  // namespace vc::section

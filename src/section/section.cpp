@@ -9,7 +9,9 @@
 #include "core/error.hpp"
 #include "core/numeric.hpp"
 
-namespace vc {
+namespace vc::section {
+
+using namespace vc::core;
 
 namespace {
 
@@ -669,4 +671,4 @@ std::vector<SectionLine> contour_section(const SectionGrid& grid, const ContourL
     return SectionContourer(grid, levels).run();
 }
 
-}  // namespace vc
+}  // namespace vc::section

@@ -23,7 +23,7 @@
 #include "core/profile.hpp"
 #include "section/contour_grid.hpp"
 
-namespace vc {
+namespace vc::section {
 
 struct Station {
     std::string name;
@@ -40,10 +40,10 @@ struct StationDoi {
 
 // Whether a profile can stand in a section: at least two points, the depths
 // and their logarithms increasing from point to point.
-bool profile_depths_increase(const Profile& profile);
+bool profile_depths_increase(const core::Profile& profile);
 
 // The station of a profile whose depths increase.
-Station station_of(const Profile& profile, std::string name, float position, float elevation);
+Station station_of(const core::Profile& profile, std::string name, float position, float elevation);
 
 // The units of depth that a section converts between (1 ft = 0.3048 m).
 enum class DepthUnit { metres, feet };
@@ -139,6 +139,7 @@ struct SectionLine {
 // contoured on its own and the pieces joined on the station columns, where a
 // line crosses a station's column at that station's own pick of the level
 // (the depth pick_contours gives, bit for bit).
-std::vector<SectionLine> contour_section(const SectionGrid& grid, const ContourLevels& levels);
+std::vector<SectionLine> contour_section(const SectionGrid& grid,
+                                         const core::ContourLevels& levels);
 
-}  // namespace vc
+}  // namespace vc::section

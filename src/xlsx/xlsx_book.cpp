@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vc {
+namespace vc::xlsx {
 
 namespace {
 
@@ -307,4 +307,4 @@ int read_xlsx_sheet(const char* bytes, std::size_t size, const char* sheet, std:
     return 1;
 }
 
-}  // namespace vc
+}  // namespace vc::xlsx

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-namespace vc {
+namespace vc::xlsx {
 
 // Why a call failed, as UTF-8 text.
 struct XlsxError {
@@ -48,7 +48,7 @@ struct XlsxFunctions {
 // Changes whenever XlsxFunctions changes.
 inline constexpr int kXlsxVersion = 1;
 
-}  // namespace vc
+}  // namespace vc::xlsx
 
 // The module's one exported symbol.
-extern "C" const vc::XlsxFunctions* vescontour_xlsx_functions();
+extern "C" const vc::xlsx::XlsxFunctions* vescontour_xlsx_functions();

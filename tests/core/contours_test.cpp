@@ -7,6 +7,8 @@
 #include "core/error.hpp"
 
 namespace vc {
+
+using namespace vc::core;
 namespace {
 
 struct Picked {

@@ -7,6 +7,8 @@
 #include <string>
 
 namespace vc {
+
+using namespace vc::core;
 namespace {
 
 // The C library's IBM437 table: the character of every byte, as UTF-32.

@@ -6,6 +6,8 @@
 #include <string>
 
 namespace vc {
+
+using namespace vc::core;
 namespace {
 
 // Every number the program raises, with the text its diagnostic line shows.

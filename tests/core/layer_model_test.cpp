@@ -16,6 +16,8 @@
 #include "extended_arithmetic.hpp"
 
 namespace vc {
+
+using namespace vc::core;
 namespace {
 
 struct Read {

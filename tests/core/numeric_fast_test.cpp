@@ -5,6 +5,8 @@
 #include "numeric_check.hpp"
 
 namespace vc {
+
+using namespace vc::core;
 namespace {
 
 TEST(FastNumeric, LogarithmOfEveryFewThousandthPositiveFloat) {

@@ -7,6 +7,8 @@
 #include "core/profile.hpp"
 
 namespace vc {
+
+using namespace vc::core;
 namespace {
 
 LayerModel model_of(const std::vector<float>& depths, const std::vector<float>& res) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::core;
 namespace {
 
 struct RecordingPort : PrinterPort {

@@ -17,6 +17,8 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
 namespace {
 
 const std::pair<float, const char*> kFieldCases[] = {

@@ -12,6 +12,11 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::draw;
 namespace {
 
 Sounding example_sounding(const std::string& title) {

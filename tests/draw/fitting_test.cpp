@@ -17,6 +17,11 @@
 #include "support/files.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::draw;
 namespace {
 
 TEST(FittedLogRange, EndsAtADecadeOrATwoOrFiveTickAtOrBeyondTheData) {

@@ -10,26 +10,32 @@
 #include "host/terminal.hpp"
 #include "screen/routines.hpp"
 
+using namespace vc::core;
+using namespace vc::screen;
+using namespace vc::host;
+using namespace vc::app;
+
 int main(int argc, char** argv) {
     const bool keep = argc > 1 && std::strcmp(argv[1], "keep") == 0;
-    vc::Screen screen;
-    vc::NameList list;
+    vc::screen::Screen screen;
+    vc::core::NameList list;
     for (int i = 1; i <= 39; ++i) {
         list.set(i, "SITE" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".LYR");
     }
     list.set(40, "\x01\x82\xdb\x1b.LYR");  // glyphs of the PC character set
     try {
-        vc::Terminal terminal(screen);
-        vc::clear_screen(screen);
-        vc::show_centred(screen, 1, "  SELECT A SOUNDING  ");
+        vc::host::Terminal terminal(screen);
+        vc::screen::clear_screen(screen);
+        vc::screen::show_centred(screen, 1, "  SELECT A SOUNDING  ");
         std::string chosen;
-        vc::pick_from_menu(screen, terminal, chosen, list, 40);
+        vc::app::pick_from_menu(screen, terminal, chosen, list, 40);
         terminal.end_session(keep);
         std::string shown;
-        for (char c : chosen) vc::append_utf8(shown, vc::cp437_glyph(static_cast<std::uint8_t>(c)));
+        for (char c : chosen)
+            vc::core::append_utf8(shown, vc::core::cp437_glyph(static_cast<std::uint8_t>(c)));
         std::printf("chosen: %s\n", shown.c_str());
         return 0;
-    } catch (const vc::TerminalClosed&) {
+    } catch (const vc::host::TerminalClosed&) {
         std::printf("terminal closed\n");
         return 3;
     } catch (const std::exception& e) {

@@ -31,7 +31,7 @@ inline Real two_layer_potential(Real rho1, Real rho2, Real h, Real r) {
     return rho1 * (1 / r + 2 * sum);
 }
 
-inline Real two_layer(Real rho1, Real rho2, Real h, Electrodes s) {
+inline Real two_layer(Real rho1, Real rho2, Real h, forward::Electrodes s) {
     const Real L = s.ab2;
     const Real b = s.mn2;
     if (b == 0) {
@@ -54,7 +54,7 @@ inline Real two_layer(Real rho1, Real rho2, Real h, Electrodes s) {
 
 // K(lambda) = T(lambda) - rho_1, the plain recursion in long double, begun
 // at the first layer so deep in lambda h that tanh rounds to 1 there.
-inline Real kernel(const EarthLayers& e, Real lambda) {
+inline Real kernel(const forward::EarthLayers& e, Real lambda) {
     std::size_t n = e.resistivity.size();
     for (std::size_t i = 1; i + 1 < n; ++i) {
         if (lambda * e.thickness[i] > 25) n = i + 1;
@@ -92,7 +92,7 @@ Real gauss20(F f, Real a, Real b) {
 // longer than a Bessel period and a quarter of lambda itself (so that the
 // kernel's changes near each depth are followed), until the kernel is below
 // 1e-17 of rho_1 for good (it decays as exp(-2 lambda h_1)).
-inline Real hankel(const EarthLayers& e, int nu, Real r) {
+inline Real hankel(const forward::EarthLayers& e, int nu, Real r) {
     const Real h1 = e.thickness.empty() ? 1 : e.thickness[0];
     const Real rho1 = e.resistivity[0];
     Real contrast = 1;
@@ -119,7 +119,7 @@ inline Real hankel(const EarthLayers& e, int nu, Real r) {
 }
 
 // The exact apparent resistivity of any layers, slowly.
-inline Real response(const EarthLayers& e, Electrodes s) {
+inline Real response(const forward::EarthLayers& e, forward::Electrodes s) {
     const Real rho1 = e.resistivity[0];
     if (e.resistivity.size() == 1) return rho1;
     const Real L = s.ab2;
@@ -186,7 +186,7 @@ inline Complex hankel1(int nu, Complex z) {
 
 // K(lambda) = T(lambda) - rho_1 for Re lambda > 0, with t = (1 - e) / (1 + e),
 // e = exp(-2 lambda h).
-inline Complex kernel(const EarthLayers& e, Complex lambda) {
+inline Complex kernel(const forward::EarthLayers& e, Complex lambda) {
     std::size_t n = e.resistivity.size();
     for (std::size_t i = 1; i + 1 < n; ++i) {
         if ((lambda * Real(e.thickness[i])).real() > 30) {
@@ -207,7 +207,7 @@ inline Complex kernel(const EarthLayers& e, Complex lambda) {
 // The Hankel integral of hankel() on the ray, by 20-point Gauss-Legendre on
 // pieces growing by a quarter, from 1e-16 of where the integrand has died
 // (it is bounded at 0).
-inline Real hankel_on_ray(const EarthLayers& e, int nu, Real r) {
+inline Real hankel_on_ray(const forward::EarthLayers& e, int nu, Real r) {
     const Real theta = kPi / 4;
     const Complex dir = std::polar(Real(1), theta);
     const Real h1 = e.thickness.empty() ? 1 : e.thickness[0];
@@ -229,7 +229,7 @@ inline Real hankel_on_ray(const EarthLayers& e, int nu, Real r) {
 }
 
 // The exact apparent resistivity of any layers at any spacing, by the ray.
-inline Real response_far(const EarthLayers& e, Electrodes s) {
+inline Real response_far(const forward::EarthLayers& e, forward::Electrodes s) {
     const Real rho1 = e.resistivity[0];
     if (e.resistivity.size() == 1) return rho1;
     const Real L = s.ab2;

@@ -11,6 +11,9 @@
 #include "core/profile.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
 namespace {
 
 // 24 spacings from 1, each 1.45 times the one before: about the field's six

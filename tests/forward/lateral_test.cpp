@@ -9,6 +9,9 @@
 #include "forward/synthetic_line.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
 namespace {
 
 double median(std::vector<double> v) {

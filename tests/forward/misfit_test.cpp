@@ -6,6 +6,8 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::forward;
 namespace {
 
 TEST(MisfitOf, RmsAndChi2OfEachReading) {

@@ -11,6 +11,9 @@
 #include "exact_response.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
 namespace {
 
 // The bound that the response holds for the field's models and spreads.

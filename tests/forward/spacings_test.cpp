@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
 namespace {
 
 TEST(UsualSpacings, OneLayerRunsFromATenthToTen) {

@@ -16,13 +16,13 @@
 namespace vc::test {
 
 struct SyntheticLine {
-    std::vector<EarthLayers> truth;
-    std::vector<LateralStation> stations;
+    std::vector<forward::EarthLayers> truth;
+    std::vector<forward::LateralStation> stations;
 };
 
 inline SyntheticLine synthetic_line(int count = 30, std::uint64_t seed = 26) {
     SyntheticLine line;
-    std::vector<Electrodes> spreads;
+    std::vector<forward::Electrodes> spreads;
     for (int i = 0; i < 25; ++i) spreads.push_back({std::pow(500.0, i / 24.0), 0.0});
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> noise(0.0, 0.03);
@@ -31,13 +31,14 @@ inline SyntheticLine synthetic_line(int count = 30, std::uint64_t seed = 26) {
         // Smooth along the line: a slow sine per parameter, each its own phase,
         // over 1,500 m whatever the count.
         const double t = 2 * kPi * s * 50.0 / 1500.0;
-        const EarthLayers e{{125 + 25 * std::sin(t + 0.3), 5 + std::sin(0.8 * t + 1.1),
-                             320 + 70 * std::sin(0.6 * t + 2.0)},
-                            {10 + 2 * std::sin(0.7 * t + 0.5), 2.5 + 0.5 * std::sin(t + 2.6)}};
-        LateralStation st;
+        const forward::EarthLayers e{
+            {125 + 25 * std::sin(t + 0.3), 5 + std::sin(0.8 * t + 1.1),
+             320 + 70 * std::sin(0.6 * t + 2.0)},
+            {10 + 2 * std::sin(0.7 * t + 0.5), 2.5 + 0.5 * std::sin(t + 2.6)}};
+        forward::LateralStation st;
         st.position = 50.0 * (s + 1);
         st.data.spreads = spreads;
-        for (const double v : apparent_resistivity(e, spreads)) {
+        for (const double v : forward::apparent_resistivity(e, spreads)) {
             st.data.rhoa.push_back(v * (1 + noise(rng)));
             st.data.error.push_back(0.03);
         }

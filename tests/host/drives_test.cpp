@@ -10,6 +10,9 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::host;
 namespace {
 
 using test::TempDir;

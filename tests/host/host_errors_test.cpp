@@ -6,6 +6,8 @@
 #include <cerrno>
 
 namespace vc {
+
+using namespace vc::host;
 namespace {
 
 struct Case {

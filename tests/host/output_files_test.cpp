@@ -18,6 +18,8 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::host;
 namespace {
 
 namespace fs = std::filesystem;

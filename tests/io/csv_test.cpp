@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::io;
 namespace {
 
 using namespace std::string_literals;

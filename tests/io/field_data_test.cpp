@@ -8,6 +8,10 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
 namespace {
 
 using namespace std::string_literals;

@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::io;
 namespace {
 
 using namespace std::string_literals;

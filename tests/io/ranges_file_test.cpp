@@ -6,6 +6,9 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::forward;
+using namespace vc::io;
 namespace {
 
 using Band = RangesOverlay::Band;

@@ -8,6 +8,10 @@
 #include "io/ranges_file.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
 namespace {
 
 // Two layers, a pick whose shallow end the search box ended, an envelope

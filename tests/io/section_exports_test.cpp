@@ -7,6 +7,10 @@
 
 namespace vc {
 
+using namespace vc::core;
+using namespace vc::section;
+using namespace vc::io;
+
 void PrintTo(const MapPoint& p, std::ostream* os) {
     *os << "(" << p.lon << ", " << p.lat << ", " << p.z << ")";
 }

@@ -8,6 +8,9 @@
 #include "screen/scripted_keyboard.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::screen;
 namespace {
 
 // The cells of row r from column first to last hold the text in the attribute.

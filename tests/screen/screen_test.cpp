@@ -7,6 +7,9 @@
 #include "core/error.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::screen;
 namespace {
 
 // Every row carries its own mark in column 40: 'a' on row 1 .. 'y' on row 25.

@@ -6,6 +6,8 @@
 #include <cmath>
 
 namespace vc {
+
+using namespace vc::section;
 namespace {
 
 // A grid with columns 0, 1, ... and rows 0, 1, ...; values given top row last.

@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::section;
 namespace {
 
 // Four rows in a CRS, two of them at one position.

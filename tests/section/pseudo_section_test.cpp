@@ -9,6 +9,9 @@
 #include <vector>
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::section;
 namespace {
 
 // Readings as AB/2 and rho_a; the function takes the logarithm of rho_a.

@@ -13,6 +13,9 @@
 #include "core/numeric.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::section;
 namespace {
 
 struct Sounded {

@@ -1,7 +1,13 @@
 // check FILE...: how each file is read, where the format is quiet.
 #include "app/cli/command_parser.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -41,4 +47,4 @@ std::unique_ptr<CommandParser> declare_check(CLI::App& app, HelpFormatter& forma
     return std::make_unique<CheckParser>(app, formatter, line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -6,7 +6,13 @@
 
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 std::string wrap_text(std::string_view text, std::size_t width) {
     std::string out;
@@ -136,4 +142,4 @@ std::string parse_format(const std::string& format, bool& json) {
     return {};
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -15,7 +15,7 @@
 
 #include "app/cli/parser.hpp"
 
-namespace vc {
+namespace vc::app {
 
 constexpr std::size_t kHelpColumn = 26;  // where the descriptions of options start
 
@@ -98,7 +98,7 @@ void add_array_options(CLI::App* sub, std::string& array, std::string& mn2, std:
 
 // The array options of curve and plot, checked against each other.
 std::string parse_array(const std::string& array, const std::string& mn2,
-                        const std::string& spacings, ArrayChoice& out);
+                        const std::string& spacings, forward::ArrayChoice& out);
 
 // The options that name an output, as spelt in the messages.
 using NamedOutputs = std::vector<std::pair<const CLI::Option*, std::string>>;
@@ -109,4 +109,4 @@ std::string output_error(const CLI::Option* picture, const NamedOutputs& outputs
 // --format csv|json of picks and curve: true for json.
 std::string parse_format(const std::string& format, bool& json);
 
-}  // namespace vc
+}  // namespace vc::app

@@ -1,7 +1,13 @@
 // curve FILE... | --line LINE.csv: each model's apparent-resistivity curve, as data.
 #include "app/cli/command_parser.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -85,4 +91,4 @@ std::unique_ptr<CommandParser> declare_curve(CLI::App& app, HelpFormatter& forma
     return std::make_unique<CurveParser>(app, formatter, line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -4,7 +4,13 @@
 #include "app/cli/command_parser.hpp"
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -142,4 +148,4 @@ std::unique_ptr<CommandParser> declare_invert(CLI::App& app, HelpFormatter& form
     return std::make_unique<InvertParser>(app, formatter, line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

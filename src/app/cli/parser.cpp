@@ -11,7 +11,13 @@
 #include "app/cli/command_parser.hpp"
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -349,4 +355,4 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
     return Parser(line).parse(args);
 }
 
-}  // namespace vc
+}  // namespace vc::app

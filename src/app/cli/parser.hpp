@@ -12,7 +12,7 @@
 #include "app/commands/section.hpp"
 #include "app/interactive/command.hpp"
 
-namespace vc {
+namespace vc::app {
 
 // The command line: the command, the interactive program's options (used
 // when there is none) and the options of each command.
@@ -52,4 +52,4 @@ struct ParseResult {
 
 ParseResult parse_command_line(const std::vector<std::string>& args);
 
-}  // namespace vc
+}  // namespace vc::app

@@ -1,7 +1,13 @@
 // picks [--format csv|json] FILE...: the picks of each file as records.
 #include "app/cli/command_parser.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -48,4 +54,4 @@ std::unique_ptr<CommandParser> declare_picks(CLI::App& app, HelpFormatter& forma
     return std::make_unique<PicksParser>(app, formatter, line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -1,7 +1,13 @@
 // plot -o OUT FILE: one sounding's profile and picks.
 #include "app/cli/command_parser.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -69,4 +75,4 @@ std::unique_ptr<CommandParser> declare_plot(CLI::App& app, HelpFormatter& format
     return std::make_unique<PlotParser>(app, formatter, line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

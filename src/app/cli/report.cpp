@@ -1,7 +1,13 @@
 // report FILE...: the contour report of each file.
 #include "app/cli/command_parser.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -36,4 +42,4 @@ std::unique_ptr<CommandParser> declare_report(CLI::App& app, HelpFormatter& form
     return std::make_unique<ReportParser>(app, formatter, line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -17,7 +17,13 @@
 #include "app/commands/usage_error.hpp"
 #include "app/interactive/command.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -75,4 +81,4 @@ int run_command_line(int argc, char** argv) {
     return run_interactive(line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -3,7 +3,13 @@
 #include "app/commands/grid_size.hpp"
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
 
 namespace {
 
@@ -162,4 +168,4 @@ std::unique_ptr<CommandParser> declare_section(CLI::App& app, HelpFormatter& for
     return std::make_unique<SectionParser>(app, formatter, line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

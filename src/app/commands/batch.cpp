@@ -10,7 +10,10 @@
 #include "host/file_table.hpp"
 #include "host/output_files.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::host;
 
 namespace {
 
@@ -80,4 +83,4 @@ bool output_on_a_file(const char* command, const std::vector<std::string>& paths
     return true;
 }
 
-}  // namespace vc
+}  // namespace vc::app

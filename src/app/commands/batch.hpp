@@ -11,11 +11,11 @@
 
 #include "core/sounding.hpp"
 
-namespace vc {
+namespace vc::app {
 
 // Called for each file that reads; returns false when the output failed, which
 // ends the run.
-using SoundingRead = std::function<bool(const std::string& path, const Sounding& s)>;
+using SoundingRead = std::function<bool(const std::string& path, const core::Sounding& s)>;
 // Called for each file that fails, after it is named on standard error.
 using SoundingFailed = std::function<void(const std::string& path, int number)>;
 
@@ -29,8 +29,8 @@ int run_batch(const std::vector<std::string>& paths, std::FILE* err, const Sound
 // One file read as run_batch reads each, its notes and its failure named on
 // err the same way (then failed called): the sounding, or nothing when it
 // failed.
-std::optional<Sounding> read_sounding(const std::string& path, std::FILE* err,
-                                      const SoundingFailed& failed = {});
+std::optional<core::Sounding> read_sounding(const std::string& path, std::FILE* err,
+                                            const SoundingFailed& failed = {});
 
 // Whether out, the standard output of command ("report"), is one of the
 // files (`report a.lyr >> a.lyr` would add the report to it): if so, the
@@ -38,4 +38,4 @@ std::optional<Sounding> read_sounding(const std::string& path, std::FILE* err,
 bool output_on_a_file(const char* command, const std::vector<std::string>& paths, std::FILE* out,
                       std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

@@ -11,7 +11,10 @@
 #include "core/text.hpp"
 #include "host/file_table.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::host;
 
 int run_check(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err) {
     if (output_on_a_file("check", paths, out, err)) return 2;
@@ -51,4 +54,4 @@ int run_check(const std::vector<std::string>& paths, std::FILE* out, std::FILE* 
     return said ? 1 : 0;
 }
 
-}  // namespace vc
+}  // namespace vc::app

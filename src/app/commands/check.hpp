@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::app {
 
 // Writes one line "FILE:LINE: note" to out for every note of every file, the
 // file's own failure included. Returns 0 when nothing was said, 1 otherwise.
 int run_check(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

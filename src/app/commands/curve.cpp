@@ -18,7 +18,12 @@
 #include "host/output_files.hpp"
 #include "io/table_text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
+using namespace vc::host;
 
 namespace {
 
@@ -256,4 +261,4 @@ int run_curve(const CurveOptions& given, std::FILE* out, std::FILE* err) {
     return writer.end(err, status);
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -9,10 +9,10 @@
 #include "forward/spacings.hpp"
 #include "io/field_data.hpp"
 
-namespace vc {
+namespace vc::app {
 
 struct CurveOptions {
-    ArrayChoice array;
+    forward::ArrayChoice array;
     bool array_given = false;  // --array named on the command line
     std::string data;          // FIELD.csv for every file, or empty
     std::string line;          // LINE.csv with file and data columns, or empty
@@ -30,4 +30,4 @@ struct CurveOptions {
 // otherwise.
 int run_curve(const CurveOptions& options, std::FILE* out, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

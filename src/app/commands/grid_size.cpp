@@ -2,7 +2,11 @@
 
 #include <charconv>
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::section;
+using namespace vc::io;
 
 std::optional<GridSize> parse_grid_size(std::string_view text) {
     const std::size_t comma = text.find(',');
@@ -19,4 +23,4 @@ std::optional<GridSize> parse_grid_size(std::string_view text) {
     return size;
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -5,7 +5,12 @@
 #include "host/whole_file.hpp"
 #include "io/ranges_file.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
+using namespace vc::host;
 
 bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* err,
                           std::string* fault) {
@@ -60,4 +65,4 @@ bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* er
     return true;
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -10,22 +10,22 @@
 #include "io/field_data.hpp"
 #include "io/line_file.hpp"
 
-namespace vc {
+namespace vc::app {
 
 // The field data of path (a CSV file, FILE.xlsx or FILE.xlsx:SHEET), or false
 // with the failure named on err as "vescontour: PATH: TEXT" (and TEXT in
 // *fault, where given).
-bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* err,
+bool read_field_data_file(const std::string& path, io::FieldData& out, std::FILE* err,
                           std::string* fault = nullptr);
 
 // Reads and parses the line file at a host path, reading at most limit bytes
 // and one more; throws LineFileError where it is none: a failed read as
 // report names it ("File not found (error 53)"), a file above the limit
 // naming its size, or the parser's fault.
-LineFile read_line_file(const std::string& path, std::size_t limit = kLineFileLimit);
+io::LineFile read_line_file(const std::string& path, std::size_t limit = io::kLineFileLimit);
 
 // The overlay of the ranges file at path, or false with the failure named on
 // err as "vescontour: PATH: TEXT".
-bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* err);
+bool read_ranges_file(const std::string& path, forward::RangesOverlay& out, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

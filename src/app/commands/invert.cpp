@@ -21,7 +21,12 @@
 #include "io/field_data.hpp"
 #include "io/ranges_json.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
+using namespace vc::host;
 
 namespace {
 
@@ -336,4 +341,4 @@ int run_invert(const InvertOptions& options, std::FILE* err) {
     return 0;
 }
 
-}  // namespace vc
+}  // namespace vc::app

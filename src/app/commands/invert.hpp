@@ -11,21 +11,23 @@
 
 #include "forward/inversion.hpp"
 
-namespace vc {
-
+namespace vc::io {
 struct FieldData;
+}
+
+namespace vc::app {
 
 struct InvertOptions {
-    std::string file;                // the field data, CSV
-    int layers = 0;                  // 2 .. 12; 0: the fewest that fit
-    bool smooth = false;             // 30 layers, the roughness penalised
-    std::vector<std::string> fixes;  // rhoK=V, hK=V
-    std::string title;               // empty: the data file's name
-    std::string unit;                // empty: the field data's (M or FT), else M
-    std::string output;              // MODEL.lyr
-    std::string ranges;              // RANGES.json, or empty
-    bool explore = false;            // the ranges without a file (the module's)
-    RangeOptions range_options;      // the sampler's seed and models kept
+    std::string file;                     // the field data, CSV
+    int layers = 0;                       // 2 .. 12; 0: the fewest that fit
+    bool smooth = false;                  // 30 layers, the roughness penalised
+    std::vector<std::string> fixes;       // rhoK=V, hK=V
+    std::string title;                    // empty: the data file's name
+    std::string unit;                     // empty: the field data's (M or FT), else M
+    std::string output;                   // MODEL.lyr
+    std::string ranges;                   // RANGES.json, or empty
+    bool explore = false;                 // the ranges without a file (the module's)
+    forward::RangeOptions range_options;  // the sampler's seed and models kept
 };
 
 // A bad combination of options: the command's usage error (exit status 2).
@@ -45,9 +47,9 @@ class InvertDataError : public std::runtime_error {
 
 // All that invert makes of a sounding, before anything is written.
 struct InvertResult {
-    Fit fit;
-    std::optional<Ranges> ranges;  // with --ranges (or explore), its doi and below_doi set
-    DepthOfInvestigation doi;
+    forward::Fit fit;
+    std::optional<forward::Ranges> ranges;  // with --ranges (or explore), its doi and below_doi set
+    forward::DepthOfInvestigation doi;
     std::string unit;         // the model's, UTF-8
     std::size_t assumed = 0;  // readings without an error, taken at 3 %
     std::size_t readings = 0;
@@ -58,11 +60,11 @@ struct InvertResult {
 };
 
 // The fixed parameters of --fix, the options checked; InvertUsageError.
-std::vector<FixedParameter> invert_fixes(const InvertOptions& options);
+std::vector<forward::FixedParameter> invert_fixes(const InvertOptions& options);
 
 // The fit of field data by options (options.file names the data for the
 // title): InvertUsageError, InvertDataError.
-InvertResult invert_sounding(const FieldData& field, const InvertOptions& options);
+InvertResult invert_sounding(const io::FieldData& field, const InvertOptions& options);
 
 // A value for a message: 4 significant digits, thousands set apart by
 // commas (2,279).
@@ -85,4 +87,4 @@ std::string model_unit(const std::string& given, const std::string& data_unit);
 // could not be written, 2 a usage error. Nothing is written unless all is.
 int run_invert(const InvertOptions& options, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

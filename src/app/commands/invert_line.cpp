@@ -29,7 +29,14 @@
 #include "io/ranges_json.hpp"
 #include "io/table_text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::map;
 
 namespace {
 
@@ -702,4 +709,4 @@ int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_
     return write_line(options, line_options, line, stations, err);
 }
 
-}  // namespace vc
+}  // namespace vc::app

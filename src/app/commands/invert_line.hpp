@@ -9,7 +9,7 @@
 
 #include "app/commands/invert.hpp"
 
-namespace vc {
+namespace vc::app {
 
 struct InvertLineOptions {
     std::string line;             // LINE.csv; empty: invert works on one sounding
@@ -39,4 +39,4 @@ bool holds_a_depth(const InvertOptions& options);
 // prior, its ranges from the joint problem. The exit status as run_invert's.
 int run_invert_holding_depth(const InvertOptions& options, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

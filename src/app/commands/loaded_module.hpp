@@ -7,11 +7,11 @@
 
 #include "host/module_loader.hpp"
 
-namespace vc {
+namespace vc::app {
 
 template <class Functions>
 struct LoadedModule {
-    Module module;
+    host::Module module;
     const Functions* functions = nullptr;
 };
 
@@ -24,16 +24,16 @@ LoadedModule<Functions> load_functions(const std::vector<std::string>& paths, co
                                        int version, const char* what, std::string& error) {
     using Entry = const Functions* (*)();
     LoadedModule<Functions> loaded;
-    loaded.module = Module::load(paths, symbol, error);
+    loaded.module = host::Module::load(paths, symbol, error);
     if (!loaded.module) return loaded;
     const Functions* functions = reinterpret_cast<Entry>(loaded.module.symbol())();
     if (!functions || functions->version != version) {
         error = std::string("the ") + what + " module is of another version of vescontour";
-        loaded.module = Module();
+        loaded.module = host::Module();
         return loaded;
     }
     loaded.functions = functions;
     return loaded;
 }
 
-}  // namespace vc
+}  // namespace vc::app

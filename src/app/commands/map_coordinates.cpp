@@ -3,7 +3,13 @@
 #include <stdexcept>
 #include <string>
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::map;
 
 namespace {
 
@@ -35,4 +41,4 @@ MapServices MapTrace::services() const {
     return out;
 }
 
-}  // namespace vc
+}  // namespace vc::app

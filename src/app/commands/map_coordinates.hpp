@@ -10,16 +10,16 @@
 #include "map/map_frame.hpp"
 #include "section/line_trace.hpp"
 
-namespace vc {
+namespace vc::app {
 
 // The line's trace with the map module whose functions it uses.
-struct MapTrace : LineTrace {
-    Module module;
-    const MapFunctions* functions = nullptr;
+struct MapTrace : section::LineTrace {
+    host::Module module;
+    const map::MapFunctions* functions = nullptr;
 
     // The module's geodesic and its transformation of the CRS to WGS 84
     // (by PROJ); each throws std::runtime_error when it cannot.
-    MapServices services() const;
+    io::MapServices services() const;
 };
 
-}  // namespace vc
+}  // namespace vc::app

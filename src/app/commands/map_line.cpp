@@ -8,7 +8,14 @@
 #include "core/text.hpp"
 #include "host/module_loader.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::map;
 
 namespace {
 
@@ -121,4 +128,4 @@ int read_line_on_map(const std::string& path, const std::string& crs, const char
     return 0;
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -12,9 +12,9 @@
 #include "io/line_file.hpp"
 #include "map/map_frame.hpp"
 
-namespace vc {
+namespace vc::app {
 
-using MapModule = LoadedModule<MapFunctions>;
+using MapModule = LoadedModule<map::MapFunctions>;
 
 // The map functions of the first module of paths that loads and is of this
 // build; none (functions null) with error saying why when none is (every
@@ -39,13 +39,13 @@ struct Placed {
 // coordinates take none), fills in each row's position as its distance along
 // the line through the rows before it where the file has no positions, and
 // puts the rows on the map. crs is --crs as given, or empty.
-Placed place_on_map(LineFile& line, const std::string& crs);
+Placed place_on_map(io::LineFile& line, const std::string& crs);
 
 // The line file at path read and placed on the map, as section and invert
 // --line take it: 0; 2, a usage error of the command's, with placed.error
 // saying it; or 1 with the failure on err ("vescontour: PATH: TEXT", a map
 // module that does not load named by command).
 int read_line_on_map(const std::string& path, const std::string& crs, const char* command,
-                     LineFile& line, Placed& placed, std::FILE* err);
+                     io::LineFile& line, Placed& placed, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

@@ -13,7 +13,10 @@
 #include "core/text.hpp"
 #include "io/table_text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::io;
 
 namespace {
 
@@ -112,4 +115,4 @@ int run_picks(const std::vector<std::string>& paths, PicksFormat format, std::FI
     return format == PicksFormat::Csv ? run_csv(paths, output, err) : run_json(paths, output, err);
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::app {
 
 enum class PicksFormat { Csv, Json };
 
@@ -23,4 +23,4 @@ enum class PicksFormat { Csv, Json };
 int run_picks(const std::vector<std::string>& paths, PicksFormat format, std::FILE* out,
               std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

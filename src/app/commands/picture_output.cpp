@@ -6,7 +6,13 @@
 #include "core/text.hpp"
 #include "host/module_loader.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::host;
+using namespace vc::draw;
 
 std::optional<ImageFormat> image_format_of(std::string_view path) {
     const std::size_t dot = path.rfind('.');
@@ -111,4 +117,4 @@ bool PictureOutput::write() const {
     return true;
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -14,7 +14,14 @@
 #include "io/ranges_file.hpp"
 #include "section/section.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::draw;
 
 namespace {
 
@@ -170,4 +177,4 @@ int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions&
                           ranges_file.empty() ? nullptr : &ranges);
 }
 
-}  // namespace vc
+}  // namespace vc::app

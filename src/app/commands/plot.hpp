@@ -9,7 +9,7 @@
 #include "forward/spacings.hpp"
 #include "io/field_data.hpp"
 
-namespace vc {
+namespace vc::app {
 
 struct PlotOptions {
     std::string file;    // the layer-model file
@@ -18,8 +18,8 @@ struct PlotOptions {
 
 // The sounding-curve panel beside the plot.
 struct PlotCurveOptions {
-    std::string data;   // FIELD.csv beside the model's curve, or empty
-    ArrayChoice array;  // the curve's array without data (its spacings: the usual ones)
+    std::string data;            // FIELD.csv beside the model's curve, or empty
+    forward::ArrayChoice array;  // the curve's array without data (its spacings: the usual ones)
     bool array_given = false;
 };
 
@@ -33,7 +33,8 @@ int run_plot(const PlotOptions& options, std::FILE* err, const PlotCurveOptions&
 // spacings a decade, with data (may be nullptr) one branch for each MN/2 of
 // Schlumberger readings over their AB/2; the data and the misfit. False, with
 // the reason on err where the curve was asked for, when the model gives none.
-bool make_curve_panel(const std::string& path, const Sounding& s, const PlotCurveOptions& options,
-                      const FieldData* data, CurvePanel& panel, std::FILE* err);
+bool make_curve_panel(const std::string& path, const core::Sounding& s,
+                      const PlotCurveOptions& options, const io::FieldData* data,
+                      draw::CurvePanel& panel, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

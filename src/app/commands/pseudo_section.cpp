@@ -10,7 +10,12 @@
 #include "forward/spacings.hpp"
 #include "section/pseudo_section.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
 
 std::optional<Station> apparent_station(const std::string& path, const Sounding& s,
                                         const std::string& data_path, std::string name,
@@ -59,4 +64,4 @@ std::optional<Station> apparent_station(const std::string& path, const Sounding&
     return st;
 }
 
-}  // namespace vc
+}  // namespace vc::app

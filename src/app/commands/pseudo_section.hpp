@@ -11,7 +11,7 @@
 #include "core/sounding.hpp"
 #include "section/section.hpp"
 
-namespace vc {
+namespace vc::app {
 
 // The station of the sounding read from path: its readings of data_path
 // (readings at the same AB/2, where the crew changed MN/2, taken together
@@ -19,8 +19,8 @@ namespace vc {
 // curve at the usual spacings. Nothing, with the failure named on err, when
 // the data cannot be read, a reading is beyond the single-precision range
 // of the section, or the model gives no curve; the caller names the station.
-std::optional<Station> apparent_station(const std::string& path, const Sounding& s,
-                                        const std::string& data_path, std::string name,
-                                        float position, std::FILE* err);
+std::optional<section::Station> apparent_station(const std::string& path, const core::Sounding& s,
+                                                 const std::string& data_path, std::string name,
+                                                 float position, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

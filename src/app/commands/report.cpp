@@ -9,7 +9,9 @@
 #include "core/report.hpp"
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
 
 namespace {
 
@@ -48,4 +50,4 @@ int run_report(const std::vector<std::string>& paths, std::FILE* out, std::FILE*
     });
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::app {
 
 // Writes each file's report to out, byte for byte what the printer receives,
 // as it is produced; a file that fails writes nothing of its report and is
@@ -15,4 +15,4 @@ namespace vc {
 // ends there).
 int run_report(const std::vector<std::string>& paths, std::FILE* out, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

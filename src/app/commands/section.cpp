@@ -21,7 +21,15 @@
 #include "io/section_exports.hpp"
 #include "section/section.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::draw;
+using namespace vc::map;
 
 namespace {
 
@@ -374,4 +382,4 @@ int run_section(const SectionOptions& options, std::FILE* err) {
     return write_section(options, *format, pictures, read, line);
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace vc {
+namespace vc::app {
 
 struct SectionOptions {
     std::vector<std::string> files;  // soundings one unit apart, in order (without line)
@@ -34,4 +34,4 @@ struct SectionOptions {
 // was left out or nothing could be drawn or written, 2 a usage error.
 int run_section(const SectionOptions& options, std::FILE* err);
 
-}  // namespace vc
+}  // namespace vc::app

@@ -6,7 +6,11 @@
 #include "core/text.hpp"
 #include "io/line_file.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
 
 namespace fs = std::filesystem;
 
@@ -30,4 +34,4 @@ std::string stem(const std::string& path) {
     return fs::path(path).stem().string();
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::app {
 
 // A station's files: its model, and its field data's file or none.
 struct StationFiles {
@@ -22,4 +22,4 @@ bool line_stations(const std::string& line_path, std::vector<StationFiles>& want
 // its last extension.
 std::string stem(const std::string& path);
 
-}  // namespace vc
+}  // namespace vc::app

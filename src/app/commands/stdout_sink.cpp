@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace vc {
+namespace vc::app {
 
 namespace {
 
@@ -27,4 +27,4 @@ int StdoutSink::flush() {
     return error_;
 }
 
-}  // namespace vc
+}  // namespace vc::app

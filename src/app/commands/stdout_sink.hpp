@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace vc {
+namespace vc::app {
 
 class StdoutSink {
   public:
@@ -25,4 +25,4 @@ class StdoutSink {
     int error_ = 0;
 };
 
-}  // namespace vc
+}  // namespace vc::app

@@ -2,7 +2,9 @@
 
 #include "core/text.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
 
 std::string usage_error_text(const std::string& usage, const std::string& error) {
     return "vescontour: " + shown_text(error) + "\nTry '" + usage +
@@ -14,4 +16,4 @@ int usage_error(std::FILE* err, const std::string& command, const std::string& e
     return 2;
 }
 
-}  // namespace vc
+}  // namespace vc::app

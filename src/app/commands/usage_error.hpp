@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace vc {
+namespace vc::app {
 
 // The message, then a line pointing to the --help of usage ("vescontour section").
 std::string usage_error_text(const std::string& usage, const std::string& error);
@@ -14,4 +14,4 @@ std::string usage_error_text(const std::string& usage, const std::string& error)
 // the exit status of a usage error.
 int usage_error(std::FILE* err, const std::string& command, const std::string& error);
 
-}  // namespace vc
+}  // namespace vc::app

@@ -9,7 +9,13 @@
 #include "host/whole_file.hpp"
 #include "xlsx/xlsx_book.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::xlsx;
 
 namespace {
 
@@ -115,4 +121,4 @@ FieldData read_xlsx_field_data(const XlsxName& name) {
     return xlsx_field_data(bytes, name.sheet, *reader);
 }
 
-}  // namespace vc
+}  // namespace vc::app

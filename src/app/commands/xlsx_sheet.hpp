@@ -9,7 +9,11 @@
 
 #include "io/field_data.hpp"
 
-namespace vc {
+namespace vc::xlsx {
+struct XlsxFunctions;
+}
+
+namespace vc::app {
 
 // The bounds of a workbook: the file, and what each of its parts unpacks to.
 constexpr std::size_t kWorkbookLimit = std::size_t{16} << 20;
@@ -29,12 +33,11 @@ std::string column_letters(std::size_t column);
 
 // The field data of the workbook's sheet; error says what is wrong, naming
 // the sheet and the cell (without the file's name).
-FieldData read_xlsx_field_data(const XlsxName& name);
+io::FieldData read_xlsx_field_data(const XlsxName& name);
 
 // The same of the workbook's bytes, with the reader given (the module's, or
 // the library's in tests and fuzzing).
-struct XlsxFunctions;
-FieldData xlsx_field_data(const std::string& bytes, const std::string& sheet,
-                          const XlsxFunctions& reader);
+io::FieldData xlsx_field_data(const std::string& bytes, const std::string& sheet,
+                              const xlsx::XlsxFunctions& reader);
 
-}  // namespace vc
+}  // namespace vc::app

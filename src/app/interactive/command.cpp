@@ -13,7 +13,11 @@
 #include "host/printer_ports.hpp"
 #include "host/terminal.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::screen;
+using namespace vc::host;
 
 namespace {
 
@@ -88,4 +92,4 @@ int run_interactive(const InteractiveOptions& options) {
     return end.status;
 }
 
-}  // namespace vc
+}  // namespace vc::app

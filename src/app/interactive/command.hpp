@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace vc {
+namespace vc::app {
 
 struct DriveMapping {
     char letter;  // 'A' .. 'Z'
@@ -23,4 +23,4 @@ struct InteractiveOptions {
 // ended the run; 2 when the terminal cannot be used, 1 when it went away.
 int run_interactive(const InteractiveOptions& options);
 
-}  // namespace vc
+}  // namespace vc::app

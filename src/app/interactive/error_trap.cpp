@@ -3,7 +3,10 @@
 #include "core/text.hpp"
 #include "screen/routines.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::screen;
 
 void ErrorTrap::covered(const std::function<void()>& step) {
     for (;;) {
@@ -86,4 +89,4 @@ void ErrorTrap::diagnostic(const RunTimeError& e) {
     throw ProgramEnded{e.number()};
 }
 
-}  // namespace vc
+}  // namespace vc::app

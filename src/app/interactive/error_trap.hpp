@@ -9,7 +9,7 @@
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 
-namespace vc {
+namespace vc::app {
 
 // Thrown when the operator chooses to select another drive: everything in
 // progress is given up and the main loop goes on at its drive selection.
@@ -25,7 +25,7 @@ class ErrorTrap {
   public:
     enum class Outcome { Retry, Continue, SelectAnotherDrive, End };
 
-    ErrorTrap(Screen& screen, Keyboard& keyboard, RunState& state)
+    ErrorTrap(screen::Screen& screen, screen::Keyboard& keyboard, RunState& state)
         : screen_(screen), keyboard_(keyboard), state_(state) {}
 
     // Runs one step of the main module that the trap may repeat or pass over.
@@ -38,16 +38,16 @@ class ErrorTrap {
     Outcome on_error(int number);
 
     // The line of an error the trap does not take, at the cursor; then the end.
-    [[noreturn]] void diagnostic(const RunTimeError& e);
+    [[noreturn]] void diagnostic(const core::RunTimeError& e);
 
     // The diagnostic line's text.
-    static std::string diagnostic_text(const RunTimeError& e);
+    static std::string diagnostic_text(const core::RunTimeError& e);
 
   private:
-    Screen& screen_;
-    Keyboard& keyboard_;
+    screen::Screen& screen_;
+    screen::Keyboard& keyboard_;
     RunState& state_;
     bool busy_ = false;
 };
 
-}  // namespace vc
+}  // namespace vc::app

@@ -6,7 +6,10 @@
 #include "core/error.hpp"
 #include "screen/routines.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::screen;
 
 namespace {
 
@@ -139,4 +142,4 @@ int pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen, cons
     }
 }
 
-}  // namespace vc
+}  // namespace vc::app

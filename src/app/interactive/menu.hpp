@@ -9,7 +9,7 @@
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 
-namespace vc {
+namespace vc::app {
 
 // Shows entries 1 .. count, highlight on entry 1, and reads keys until Enter.
 // chosen becomes a copy of the entry under the highlight, or the empty text
@@ -23,10 +23,10 @@ namespace vc {
 // lists show six columns at a time and scroll sideways by whole columns when
 // the highlight leaves them. A name is shown by its first 12 characters;
 // chosen gets all of it.
-int pick_from_menu(Screen& screen, Keyboard& keyboard, std::string& chosen, const NameList& entries,
-                   int count);
+int pick_from_menu(screen::Screen& screen, screen::Keyboard& keyboard, std::string& chosen,
+                   const core::NameList& entries, int count);
 
 // Moves the cursor to the first character position of entry i.
-void place_cursor(Screen& screen, int i, int top_row, int rows_per_column);
+void place_cursor(screen::Screen& screen, int i, int top_row, int rows_per_column);
 
-}  // namespace vc
+}  // namespace vc::app

@@ -6,7 +6,11 @@
 #include "core/sounding.hpp"
 #include "screen/routines.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::screen;
+using namespace vc::host;
 
 namespace {
 
@@ -119,4 +123,4 @@ ProgramEnd run_program(ProgramHost& host) {
     return end;
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -9,15 +9,15 @@
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 
-namespace vc {
+namespace vc::app {
 
 // Everything the program reaches outside itself.
 struct ProgramHost {
-    Screen& screen;
-    Keyboard& keyboard;
-    const Drives& drives;
-    FileTable& files;
-    PrinterPort& printer;
+    screen::Screen& screen;
+    screen::Keyboard& keyboard;
+    const host::Drives& drives;
+    host::FileTable& files;
+    core::PrinterPort& printer;
 };
 
 struct ProgramEnd {
@@ -35,4 +35,4 @@ struct ProgramEnd {
 // printer are closed on the way out.
 ProgramEnd run_program(ProgramHost& host);
 
-}  // namespace vc
+}  // namespace vc::app

@@ -6,7 +6,7 @@
 
 #include "core/name_list.hpp"
 
-namespace vc {
+namespace vc::app {
 
 struct RunState {
     std::string drive_letter;
@@ -20,7 +20,7 @@ struct RunState {
     // -1 from the end of a drive selection until the sounding selection that
     // follows it: the sounding list is then built anew.
     std::int16_t first_time_flag = 0;
-    NameList sounding_list;
+    core::NameList sounding_list;
     int sounding_count = 0;
     std::string chosen_entry;
     // The host name the chosen entry was listed from: the file opened (empty
@@ -29,4 +29,4 @@ struct RunState {
     std::int16_t file_number = 0;
 };
 
-}  // namespace vc
+}  // namespace vc::app

@@ -5,7 +5,11 @@
 #include "host/directory_search.hpp"
 #include "screen/routines.hpp"
 
-namespace vc {
+namespace vc::app {
+
+using namespace vc::core;
+using namespace vc::screen;
+using namespace vc::host;
 
 namespace {
 
@@ -98,4 +102,4 @@ void sort_names(NameList& e, int n) {
     }
 }
 
-}  // namespace vc
+}  // namespace vc::app

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::draw;
+using namespace vc::app;
 namespace {
 
 using Command = CommandLine::Command;

@@ -17,6 +17,9 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::app;
 namespace {
 
 using vc::test::slurp;

@@ -11,6 +11,8 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::app;
 namespace {
 
 namespace fs = std::filesystem;

@@ -22,13 +22,13 @@ inline const char* const kOther = "OTHER\r\nM\r\n4\r\n1,30\r\n5,300\r\n20,15\r\n
 inline const char* const kFalling = "FALLING\r\nM\r\n3\r\n10,100\r\n2,10\r\n50,1000\r\n";
 
 // The sounding of a layer-model file, read as the commands read it.
-inline Sounding sounding_of(const std::string& path) {
-    ContourLevels levels;
-    load_contour_levels(levels);
-    FileTable files;
+inline core::Sounding sounding_of(const std::string& path) {
+    core::ContourLevels levels;
+    core::load_contour_levels(levels);
+    host::FileTable files;
     files.open_host(1, path);
-    Sounding s;
-    process_sounding(files, 1, levels, s);
+    core::Sounding s;
+    core::process_sounding(files, 1, levels, s);
     return s;
 }
 

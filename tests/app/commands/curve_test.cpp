@@ -21,6 +21,12 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::app;
 namespace {
 
 using vc::test::slurp;

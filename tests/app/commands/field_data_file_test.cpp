@@ -13,6 +13,11 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::io;
+using namespace vc::app;
 namespace {
 
 // A file is read up to its bound, so that a huge or endless one is refused

@@ -5,6 +5,13 @@
 #include <string>
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::map;
+using namespace vc::app;
 namespace {
 
 // The module's paths and why none loads are host's (module_loader_test);

@@ -22,6 +22,10 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::host;
+using namespace vc::app;
 namespace {
 
 // Numbers parsed straight into single precision (strtof), not through double.

@@ -9,6 +9,13 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::host;
+using namespace vc::draw;
+using namespace vc::app;
 namespace {
 
 // What was said on a stream of its own.

@@ -15,6 +15,14 @@
 #include "io/field_data.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::draw;
+using namespace vc::app;
 namespace {
 
 namespace fs = std::filesystem;

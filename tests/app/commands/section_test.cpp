@@ -21,6 +21,13 @@
 #include "section/section.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::forward;
+using namespace vc::section;
+using namespace vc::io;
+using namespace vc::host;
+using namespace vc::app;
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include <string>
 
 namespace vc {
+
+using namespace vc::app;
 namespace {
 
 // A stream that takes `room` bytes, then fails each write with `error`,

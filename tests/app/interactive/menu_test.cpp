@@ -10,6 +10,10 @@
 #include "screen/scripted_keyboard.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::screen;
+using namespace vc::app;
 namespace {
 
 const std::string up = extended_key(scan::up), down = extended_key(scan::down),

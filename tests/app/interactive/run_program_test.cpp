@@ -14,6 +14,11 @@
 #include "support/temp_dir.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::screen;
+using namespace vc::host;
+using namespace vc::app;
 namespace {
 
 namespace fs = std::filesystem;

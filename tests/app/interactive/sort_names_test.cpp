@@ -8,6 +8,11 @@
 #include "core/text.hpp"
 
 namespace vc {
+
+using namespace vc::core;
+using namespace vc::screen;
+using namespace vc::host;
+using namespace vc::app;
 namespace {
 
 std::vector<std::string> sorted_by_sort_names(const std::vector<std::string>& names) {
