@@ -6,9 +6,6 @@
 #include "app/cli/run.hpp"
 #include "core/text.hpp"
 
-using namespace vc::core;
-using namespace vc::app;
-
 int main(int argc, char** argv) {
     // Caught here, so that unwinding gives the terminal back on the way out.
     try {

@@ -26,13 +26,6 @@
 #include "io/field_data.hpp"
 #include "section/section.hpp"
 
-using namespace vc::core;
-using namespace vc::forward;
-using namespace vc::section;
-using namespace vc::io;
-using namespace vc::host;
-using namespace vc::app;
-
 namespace vcpy {
 
 struct ModelData {

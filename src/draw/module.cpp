@@ -3,10 +3,6 @@
 
 #include "draw/picture.hpp"
 
-using namespace vc::core;
-using namespace vc::forward;
-using namespace vc::section;
-
 namespace {
 
 // Runs a drawing and hands its bytes, or why it failed, to the sink; nothing

@@ -6,8 +6,6 @@
 
 namespace vc::forward {
 
-using namespace vc::core;
-
 std::vector<double> usual_spacings(const EarthLayers& earth, double min_spacing) {
     double bottom = 0.0;
     for (double h : earth.thickness) bottom += h;

@@ -7,8 +7,6 @@
 
 namespace vc::section {
 
-using namespace vc::core;
-
 std::optional<Station> apparent_station_of(std::vector<ApparentReading> points, std::string name,
                                            float position) {
     std::stable_sort(points.begin(), points.end(),

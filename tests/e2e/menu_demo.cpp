@@ -10,11 +10,6 @@
 #include "host/terminal.hpp"
 #include "screen/routines.hpp"
 
-using namespace vc::core;
-using namespace vc::screen;
-using namespace vc::host;
-using namespace vc::app;
-
 int main(int argc, char** argv) {
     const bool keep = argc > 1 && std::strcmp(argv[1], "keep") == 0;
     vc::screen::Screen screen;

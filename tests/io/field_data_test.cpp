@@ -9,8 +9,6 @@
 
 namespace vc {
 
-using namespace vc::core;
-using namespace vc::forward;
 using namespace vc::io;
 namespace {
 

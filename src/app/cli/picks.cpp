@@ -3,10 +3,6 @@
 
 namespace vc::app {
 
-using namespace vc::core;
-using namespace vc::forward;
-using namespace vc::section;
-using namespace vc::io;
 using namespace vc::draw;
 
 namespace {
