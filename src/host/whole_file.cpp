@@ -12,9 +12,8 @@ namespace vc::host {
 
 using namespace vc::core;
 
-std::string read_whole_file(const std::string& path, std::size_t limit, std::string_view kind,
-                            std::string& bytes) {
-    bytes.clear();
+std::string read_whole_file(const std::string& path, std::size_t limit, std::string_view kind) {
+    std::string bytes;
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     try {
@@ -26,8 +25,8 @@ std::string read_whole_file(const std::string& path, std::size_t limit, std::str
         std::error_code regular_ec;
         const bool regular = std::filesystem::is_regular_file(path, regular_ec);
         if (regular && !ec && size > limit) {
-            return std::to_string(size) + " bytes, larger than " + std::string(kind) + " may be (" +
-                   std::to_string(limit) + " bytes)";
+            throw ReadError(std::to_string(size) + " bytes, larger than " + std::string(kind) +
+                            " may be (" + std::to_string(limit) + " bytes)");
         }
         if (regular && !ec) bytes.reserve(static_cast<std::size_t>(size));
         ByteSource* in = files.file(1);
@@ -38,15 +37,16 @@ std::string read_whole_file(const std::string& path, std::size_t limit, std::str
             in->skip(n);
         }
     } catch (const RunTimeError& e) {
-        bytes.clear();
-        return std::string(error_text(e.number())) + " (error " + std::to_string(e.number()) + ")";
+        throw ReadError(std::string(error_text(e.number())) + " (error " +
+                        std::to_string(e.number()) + ")");
     }
-    if (bytes.size() <= limit) return {};
-    bytes.clear();
-    bytes.shrink_to_fit();
-    return (!ec && size > limit ? std::to_string(size) + " bytes"
-                                : "more than " + std::to_string(limit) + " bytes") +
-           ", larger than " + std::string(kind) + " may be (" + std::to_string(limit) + " bytes)";
+    if (bytes.size() <= limit) return bytes;
+    // The bytes read so far are let go before the message is made.
+    bytes = std::string();
+    throw ReadError((!ec && size > limit ? std::to_string(size) + " bytes"
+                                         : "more than " + std::to_string(limit) + " bytes") +
+                    ", larger than " + std::string(kind) + " may be (" + std::to_string(limit) +
+                    " bytes)");
 }
 
 }  // namespace vc::host

@@ -4,17 +4,22 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace vc::host {
 
-// The file at a host path into bytes, reading at most limit bytes and one
-// more. Returns what went wrong, or an empty text: a failed open or read as
-// report names it ("File not found (error 53)"), a file above the limit with
-// its size, as "3221225472 bytes, larger than a line file may be (67108864
-// bytes)", kind naming the file ("a line file").
-std::string read_whole_file(const std::string& path, std::size_t limit, std::string_view kind,
-                            std::string& bytes);
+// Why a whole file could not be read: a failed open or read as report names
+// it ("File not found (error 53)"), or a file above the limit with its size,
+// as "3221225472 bytes, larger than a line file may be (67108864 bytes)".
+class ReadError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The bytes of the file at a host path, reading at most limit bytes and one
+// more; kind names the file in the message ("a line file"). Throws ReadError.
+std::string read_whole_file(const std::string& path, std::size_t limit, std::string_view kind);
 
 }  // namespace vc::host

@@ -27,9 +27,9 @@ class CheckParser : public CommandParser {
 
     std::vector<std::string>& operands() override { return files_; }
 
-    std::string check(CommandLine&) override {
+    std::optional<std::string> check(CommandLine&) override {
         if (files_.empty()) return "check needs at least one layer-model file";
-        return {};
+        return std::nullopt;
     }
 
   private:

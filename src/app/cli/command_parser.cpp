@@ -96,8 +96,8 @@ void add_array_options(CLI::App* sub, std::string& array, std::string& mn2, std:
     }
 }
 
-std::string parse_array(const std::string& array, const std::string& mn2,
-                        const std::string& spacings, ArrayChoice& out) {
+std::optional<std::string> parse_array(const std::string& array, const std::string& mn2,
+                                       const std::string& spacings, ArrayChoice& out) {
     if (array == "wenner") {
         out.wenner = true;
     } else if (array != "schlumberger" && !array.empty()) {
@@ -123,23 +123,23 @@ std::string parse_array(const std::string& array, const std::string& mn2,
         out.spacings.push_back(v);
         at = comma + 1;
     }
-    return {};
+    return std::nullopt;
 }
 
-std::string output_error(const CLI::Option* picture, const NamedOutputs& outputs) {
+std::optional<std::string> output_error(const CLI::Option* picture, const NamedOutputs& outputs) {
     if (picture != nullptr && picture->count() == 0) return "--output is required";
     for (const auto& [option, name] : outputs) {
         if (option->count() > 0 && option->results().back().empty()) {
             return name + " needs a file name, not ''";
         }
     }
-    return {};
+    return std::nullopt;
 }
 
-std::string parse_format(const std::string& format, bool& json) {
+std::optional<std::string> parse_format(const std::string& format, bool& json) {
     json = format == "json";
     if (!json && format != "csv") return "--format wants csv or json, not " + quoted_name(format);
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace vc::app

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,8 +60,8 @@ class CommandParser {
     // The operands, to which those after "--" are added.
     virtual std::vector<std::string>& operands() = 0;
     // Checks what the parser leaves to the command and fills the command line;
-    // a message naming what is wrong, or empty.
-    virtual std::string check(CommandLine& line) = 0;
+    // a message naming what is wrong, if anything is.
+    virtual std::optional<std::string> check(CommandLine& line) = 0;
 
   protected:
     CLI::App* sub_;
@@ -97,16 +98,16 @@ CLI::Option* add_files(CLI::App* sub, HelpFormatter& formatter, std::vector<std:
 void add_array_options(CLI::App* sub, std::string& array, std::string& mn2, std::string* spacings);
 
 // The array options of curve and plot, checked against each other.
-std::string parse_array(const std::string& array, const std::string& mn2,
-                        const std::string& spacings, forward::ArrayChoice& out);
+std::optional<std::string> parse_array(const std::string& array, const std::string& mn2,
+                                       const std::string& spacings, forward::ArrayChoice& out);
 
 // The options that name an output, as spelt in the messages.
 using NamedOutputs = std::vector<std::pair<const CLI::Option*, std::string>>;
 
 // A picture that must be given, then outputs named by an empty name.
-std::string output_error(const CLI::Option* picture, const NamedOutputs& outputs);
+std::optional<std::string> output_error(const CLI::Option* picture, const NamedOutputs& outputs);
 
 // --format csv|json of picks and curve: true for json.
-std::string parse_format(const std::string& format, bool& json);
+std::optional<std::string> parse_format(const std::string& format, bool& json);
 
 }  // namespace vc::app

@@ -46,7 +46,7 @@ class CurveParser : public CommandParser {
 
     std::vector<std::string>& operands() override { return options_.files; }
 
-    std::string check(CommandLine&) override {
+    std::optional<std::string> check(CommandLine&) override {
         CurveOptions& c = options_;
         if (c.files.empty() && c.line.empty()) {
             return "curve needs the layer-model files or --line LINE.csv";
@@ -60,7 +60,7 @@ class CurveParser : public CommandParser {
         if (spacings_.empty() && sub_->get_option("--spacings")->count() != 0) {
             return "--spacings wants the spacings S1,S2,..., not an empty list";
         }
-        if (std::string e = parse_array(array_, mn2_, spacings_, c.array); !e.empty()) return e;
+        if (std::optional<std::string> e = parse_array(array_, mn2_, spacings_, c.array)) return e;
         c.array_given = !array_.empty();
         const bool field_data = !c.data.empty() || !c.line.empty();
         if (field_data && !spacings_.empty()) {

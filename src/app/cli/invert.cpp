@@ -53,7 +53,7 @@ class InvertParser : public CommandParser {
 
     std::vector<std::string>& operands() override { return files_; }
 
-    std::string check(CommandLine&) override {
+    std::optional<std::string> check(CommandLine&) override {
         if (!file_.empty()) files_.insert(files_.begin(), file_);
         if (!line_options_.line.empty()) {
             if (!files_.empty()) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -22,7 +23,7 @@ using namespace vc::draw;
 namespace {
 
 // "X=DIR" with X a letter A..Z (either case) and DIR not empty.
-std::string parse_drive(const std::string& value, DriveMapping& out) {
+std::optional<std::string> parse_drive(const std::string& value, DriveMapping& out) {
     if (value.size() < 2 || value[1] != '=') {
         return "--drive wants LETTER=DIRECTORY, as in --drive C=/data/soundings, not " +
                quoted_name(value);
@@ -34,17 +35,17 @@ std::string parse_drive(const std::string& value, DriveMapping& out) {
     }
     if (value.size() == 2) return "--drive " + shown_name(value) + ": the directory is empty";
     out = {letter, value.substr(2)};
-    return {};
+    return std::nullopt;
 }
 
-std::string printer_error(const std::string& dest) {
+std::optional<std::string> printer_error(const std::string& dest) {
     if (dest.empty()) return "--printer: the destination is empty";
     if (dest == "lp:") return "--printer lp: names no queue; use lp for the default one";
-    return {};
+    return std::nullopt;
 }
 
 // A number of seconds above 0 and at most a day.
-std::string parse_timeout(const std::string& value, double& out) {
+std::optional<std::string> parse_timeout(const std::string& value, double& out) {
     char* end = nullptr;
     const double seconds = std::strtod(value.c_str(), &end);
     if (value.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 ||
@@ -53,7 +54,7 @@ std::string parse_timeout(const std::string& value, double& out) {
                quoted_name(value);
     }
     out = seconds;
-    return {};
+    return std::nullopt;
 }
 
 // The edit distance of a and b counting a swap of neighbours as one edit
@@ -153,10 +154,10 @@ class Parser {
         }
         const Declared* command = chosen();
         r.usage = command == nullptr ? "vescontour" : "vescontour " + command->sub()->get_name();
-        if (r.error.empty() && line_.command != CommandLine::Command::Help) {
+        if (!r.error && line_.command != CommandLine::Command::Help) {
             r.error = bracketed_operand(std::vector<std::string>(args.begin(), mark));
         }
-        if (r.error.empty() && line_.command != CommandLine::Command::Help) {
+        if (!r.error && line_.command != CommandLine::Command::Help) {
             r.error = finish(command, after);
         }
         r.line = std::move(line_);
@@ -270,7 +271,7 @@ class Parser {
     // The parser takes an operand in brackets, "[a,b]", for the list of its
     // items: a file named so is refused before "--" rather than read as
     // others. An option's value is taken whole and stays.
-    std::string bracketed_operand(const std::vector<std::string>& before) const {
+    std::optional<std::string> bracketed_operand(const std::vector<std::string>& before) const {
         const auto kept_whole = [](const CLI::App* app, const std::string& a) {
             for (const CLI::Option* o : app->get_options()) {
                 if (std::find(o->results().begin(), o->results().end(), a) != o->results().end()) {
@@ -288,13 +289,14 @@ class Parser {
                        " would be read as a list; give a file named so after --";
             }
         }
-        return {};
+        return std::nullopt;
     }
 
     // Checks what the parser leaves to the program and fills the command line.
-    std::string finish(const Declared* command, const std::vector<std::string>& after) {
+    std::optional<std::string> finish(const Declared* command,
+                                      const std::vector<std::string>& after) {
         if (command != nullptr) line_.command = command->which;
-        if (std::string e = unmatched(command); !e.empty()) return e;
+        if (std::optional<std::string> e = unmatched(command)) return e;
         if (command != nullptr) {
             std::vector<std::string>& files = command->parser->operands();
             files.insert(files.end(), after.begin(), after.end());
@@ -303,27 +305,28 @@ class Parser {
         }
         if (version_) {
             line_.command = CommandLine::Command::Version;
-            return {};
+            return std::nullopt;
         }
         for (const std::string& d : drives_) {
             DriveMapping m{};
-            if (std::string e = parse_drive(d, m); !e.empty()) return e;
+            if (std::optional<std::string> e = parse_drive(d, m)) return e;
             line_.drives.push_back(m);
         }
-        if (std::string e = printer_error(line_.printer); !e.empty()) return e;
+        if (std::optional<std::string> e = printer_error(line_.printer)) return e;
         if (!timeout_.empty()) {
-            if (std::string e = parse_timeout(timeout_, line_.printer_timeout); !e.empty()) {
+            if (std::optional<std::string> e = parse_timeout(timeout_, line_.printer_timeout)) {
                 return e;
             }
         }
-        return command == nullptr ? std::string() : command->parser->check(line_);
+        if (command == nullptr) return std::nullopt;
+        return command->parser->check(line_);
     }
 
     // What the parser did not take: options it does not know and operands of
     // nothing.
-    std::string unmatched(const Declared* command) const {
+    std::optional<std::string> unmatched(const Declared* command) const {
         const std::vector<std::string> extra = app_.remaining(true);
-        if (extra.empty()) return {};
+        if (extra.empty()) return std::nullopt;
         const std::string& a = extra.front();
         const bool option = a.size() > 1 && a[0] == '-';
         if (!option && command == nullptr) {

@@ -1,6 +1,7 @@
 // The command line: the interactive program, or one of the batch commands.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ struct CommandLine : InteractiveOptions {
 // The parsed command line, or a one-line message naming what is wrong.
 struct ParseResult {
     CommandLine line;
-    std::string error;  // empty when the command line is good
+    std::optional<std::string> error;  // what is wrong with the command line, if anything
     std::string help;   // for Command::Help: the help of the program or of its command
     std::string usage;  // the program or command whose --help the error points to
 };

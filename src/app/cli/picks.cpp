@@ -30,12 +30,12 @@ class PicksParser : public CommandParser {
 
     std::vector<std::string>& operands() override { return files_; }
 
-    std::string check(CommandLine& line) override {
+    std::optional<std::string> check(CommandLine& line) override {
         if (files_.empty()) return "picks needs at least one layer-model file";
         bool json = false;
-        if (std::string e = parse_format(format_, json); !e.empty()) return e;
+        if (std::optional<std::string> e = parse_format(format_, json)) return e;
         if (json) line.picks_format = PicksFormat::Json;
-        return {};
+        return std::nullopt;
     }
 
   private:

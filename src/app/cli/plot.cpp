@@ -41,12 +41,12 @@ class PlotParser : public CommandParser {
 
     std::vector<std::string>& operands() override { return files_; }
 
-    std::string check(CommandLine& line) override {
+    std::optional<std::string> check(CommandLine& line) override {
         if (!file_.empty()) files_.insert(files_.begin(), file_);
         if (files_.empty()) return "plot needs a layer-model file";
         if (files_.size() != 1) return "plot needs one layer-model file";
         line.plot.file = files_.front();
-        if (std::string e = parse_array(array_, mn2_, {}, line.plot_curve.array); !e.empty()) {
+        if (std::optional<std::string> e = parse_array(array_, mn2_, {}, line.plot_curve.array)) {
             return e;
         }
         line.plot_curve.array_given = !array_.empty();

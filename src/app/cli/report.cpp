@@ -22,9 +22,9 @@ class ReportParser : public CommandParser {
 
     std::vector<std::string>& operands() override { return files_; }
 
-    std::string check(CommandLine&) override {
+    std::optional<std::string> check(CommandLine&) override {
         if (files_.empty()) return "report needs at least one layer-model file";
-        return {};
+        return std::nullopt;
     }
 
   private:

@@ -47,8 +47,8 @@ int run_invert_command(const CommandLine& line) {
 int run_command_line(int argc, char** argv) {
     const ParseResult parsed = parse_command_line({argv + 1, argv + argc});
     const CommandLine& line = parsed.line;
-    if (!parsed.error.empty()) {
-        std::fputs(usage_error_text(parsed.usage, parsed.error).c_str(), stderr);
+    if (parsed.error) {
+        std::fputs(usage_error_text(parsed.usage, *parsed.error).c_str(), stderr);
         return 2;
     }
     using Command = CommandLine::Command;

@@ -41,7 +41,7 @@ class SectionParser : public CommandParser {
 
     std::vector<std::string>& operands() override { return options_.files; }
 
-    std::string check(CommandLine&) override {
+    std::optional<std::string> check(CommandLine&) override {
         if (options_.files.empty() && options_.line.empty()) {
             return "section needs the layer-model files or --line LINE.csv";
         }
@@ -52,7 +52,7 @@ class SectionParser : public CommandParser {
         for (const char* name : {"--geojson", "--xyz", "--map", "--contours", "--grid"}) {
             outputs.emplace_back(sub_->get_option(name), name);
         }
-        if (std::string e = output_error(picture_, outputs); !e.empty()) return e;
+        if (std::optional<std::string> e = output_error(picture_, outputs)) return e;
         return check_scales();
     }
 
@@ -116,7 +116,7 @@ class SectionParser : public CommandParser {
                                  "curve, against AB/2 downward"));
     }
 
-    std::string check_scales() {
+    std::optional<std::string> check_scales() {
         if (const std::optional<GridSize> size = parse_grid_size(grid_size_)) {
             options_.grid_columns = size->columns;
             options_.grid_rows = size->rows;
@@ -150,7 +150,7 @@ class SectionParser : public CommandParser {
         } else if (depth_axis_ != "log") {
             return "--depth-axis wants log or linear, not " + quoted_name(depth_axis_);
         }
-        return {};
+        return std::nullopt;
     }
 
     SectionOptions& options_;

@@ -154,10 +154,10 @@ int check_curve_output(const CurveOptions& options, const std::vector<Wanted>& w
 }
 
 // Why the field data at path cannot give the curve of the array asked for,
-// or nothing.
-std::string array_problem(const std::string& path, const FieldData& data,
-                          const CurveOptions& options) {
-    if (data.wenner == options.array.wenner) return {};
+// if it cannot.
+std::optional<std::string> array_problem(const std::string& path, const FieldData& data,
+                                         const CurveOptions& options) {
+    if (data.wenner == options.array.wenner) return std::nullopt;
     return shown_name(path) + " holds " +
            (data.wenner ? "Wenner spacings (a); give --array wenner"
                         : "Schlumberger spacings (ab2); give --array schlumberger");
@@ -197,8 +197,11 @@ Curve curve_of(const Sounding& s, const CurveOptions& options, const FieldData* 
 bool write_curve(const Wanted& w, const Sounding& s, const FieldData* data,
                  const CurveOptions& options, CurveWriter& writer, std::FILE* err) {
     try {
-        const std::string problem = data ? array_problem(w.data, *data, options) : "";
-        if (!problem.empty()) throw std::invalid_argument(problem);
+        if (data) {
+            if (const std::optional<std::string> problem = array_problem(w.data, *data, options)) {
+                throw std::invalid_argument(*problem);
+            }
+        }
         writer.curve(w.path, curve_of(s, options, data, w.data));
         return true;
     } catch (const std::invalid_argument& e) {

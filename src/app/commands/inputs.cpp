@@ -1,5 +1,7 @@
 #include "app/commands/inputs.hpp"
 
+#include <optional>
+
 #include "app/commands/xlsx_sheet.hpp"
 #include "core/text.hpp"
 #include "host/whole_file.hpp"
@@ -21,9 +23,10 @@ bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* er
             out = read_xlsx_field_data(workbook);
         } else {
             std::string bytes;
-            if (std::string e = read_whole_file(path, kFieldDataLimit, "a field-data file", bytes);
-                !e.empty()) {
-                throw FieldDataError(e);
+            try {
+                bytes = read_whole_file(path, kFieldDataLimit, "a field-data file");
+            } catch (const ReadError& e) {
+                throw FieldDataError(e.what());
             }
             out = parse_field_data(bytes);
         }
@@ -40,26 +43,27 @@ bool read_field_data_file(const std::string& path, FieldData& out, std::FILE* er
 
 LineFile read_line_file(const std::string& path, std::size_t limit) {
     std::string bytes;
-    if (std::string e = read_whole_file(path, limit, "a line file", bytes); !e.empty()) {
-        throw LineFileError(e);
+    try {
+        bytes = read_whole_file(path, limit, "a line file");
+    } catch (const ReadError& e) {
+        throw LineFileError(e.what());
     }
     return parse_line_file(bytes);
 }
 
 bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* err) {
-    std::string bytes;
-    std::string error = read_whole_file(path, kRangesFileLimit, "a ranges file", bytes);
-    if (error.empty()) {
-        try {
-            out = parse_ranges_file(bytes);
-        } catch (const RangesFileError& e) {
-            out = {};
-            error = e.what();
-        }
+    std::optional<std::string> error;
+    try {
+        out = parse_ranges_file(read_whole_file(path, kRangesFileLimit, "a ranges file"));
+    } catch (const ReadError& e) {
+        error = e.what();
+    } catch (const RangesFileError& e) {
+        error = e.what();
     }
-    if (!error.empty()) {
+    if (error) {
+        out = {};
         std::fprintf(err, "vescontour: %s: %s\n", shown_name(path).c_str(),
-                     shown_text(error).c_str());
+                     shown_text(*error).c_str());
         return false;
     }
     return true;

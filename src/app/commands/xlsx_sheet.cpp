@@ -111,9 +111,10 @@ FieldData xlsx_field_data(const std::string& bytes, const std::string& sheet,
 
 FieldData read_xlsx_field_data(const XlsxName& name) {
     std::string bytes;
-    if (std::string e = read_whole_file(name.workbook, kWorkbookLimit, "a workbook", bytes);
-        !e.empty()) {
-        throw FieldDataError(e);
+    try {
+        bytes = read_whole_file(name.workbook, kWorkbookLimit, "a workbook");
+    } catch (const ReadError& e) {
+        throw FieldDataError(e.what());
     }
     std::string error;
     const XlsxFunctions* reader = xlsx_functions(error);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vc {
 
 using namespace vc::core;
@@ -17,14 +19,14 @@ using Args = std::vector<std::string>;
 
 TEST(CommandLine, GoodLines) {
     ParseResult r = parse_command_line({});
-    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.command, Command::Interactive);
     EXPECT_EQ(r.line.printer, "lpt1.txt");
     EXPECT_EQ(r.line.printer_timeout, 30.0);
 
     r = parse_command_line({"--drive", "a=/mnt/usb", "--drive=C=/data", "--printer=lp:office",
                             "--printer-timeout", "0.25"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     ASSERT_EQ(r.line.drives.size(), 2u);
     EXPECT_EQ(r.line.drives[0].letter, 'A');
     EXPECT_EQ(r.line.drives[0].directory, "/mnt/usb");
@@ -34,7 +36,7 @@ TEST(CommandLine, GoodLines) {
     EXPECT_EQ(r.line.printer_timeout, 0.25);
 
     r = parse_command_line({"report", "a.lyr", "--", "--odd.lyr"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.command, Command::Report);
     EXPECT_EQ(r.line.files, (Args{"a.lyr", "--odd.lyr"}));
 
@@ -42,7 +44,7 @@ TEST(CommandLine, GoodLines) {
 
     // The program's options are taken after a command too.
     r = parse_command_line({"report", "a.lyr", "--printer", "x.prn", "b.lyr"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.printer, "x.prn");
     EXPECT_EQ(r.line.files, (Args{"a.lyr", "b.lyr"}));
     EXPECT_EQ(parse_command_line({"report", "--version"}).line.command, Command::Version);
@@ -60,11 +62,11 @@ TEST(CommandLine, OperandsAfterTheMarkAreFiles) {
     };
     for (const auto& [args, files] : cases) {
         const ParseResult r = parse_command_line(args);
-        EXPECT_EQ(r.error, "") << args.back();
+        EXPECT_EQ(r.error, std::nullopt) << args.back();
         EXPECT_EQ(r.line.files, files) << args.back();
     }
     const ParseResult plot = parse_command_line({"plot", "-o", "p.svg", "--", "-x.lyr"});
-    ASSERT_EQ(plot.error, "");
+    ASSERT_EQ(plot.error, std::nullopt);
     EXPECT_EQ(plot.line.command, Command::Plot);
     EXPECT_EQ(plot.line.plot.file, "-x.lyr");
     EXPECT_EQ(plot.line.plot.output, "p.svg");
@@ -72,27 +74,27 @@ TEST(CommandLine, OperandsAfterTheMarkAreFiles) {
 
 TEST(CommandLine, CommandsAndTheirOptions) {
     ParseResult r = parse_command_line({"picks", "a.lyr", "b.lyr"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.command, Command::Picks);
     EXPECT_EQ(r.line.picks_format, PicksFormat::Csv);
     EXPECT_EQ(r.line.files, (Args{"a.lyr", "b.lyr"}));
     r = parse_command_line({"picks", "--format=json", "a.lyr"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.picks_format, PicksFormat::Json);
 
     r = parse_command_line({"check", "s01.lyr"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.command, Command::Check);
     EXPECT_EQ(r.line.files, (Args{"s01.lyr"}));
 
     r = parse_command_line({"plot", "s.lyr", "--output", "s.png"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.plot.file, "s.lyr");
     EXPECT_EQ(r.line.plot.output, "s.png");
 
     r = parse_command_line({"section", "a.lyr", "b.lyr", "-o", "x.pdf", "--geojson", "x.json",
                             "--xyz", "x.xyz", "--depth-axis", "linear"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.command, Command::Section);
     EXPECT_EQ(r.line.section.files, (Args{"a.lyr", "b.lyr"}));
     EXPECT_EQ(r.line.section.output, "x.pdf");
@@ -103,7 +105,7 @@ TEST(CommandLine, CommandsAndTheirOptions) {
     EXPECT_EQ(r.line.section.line, "");
 
     r = parse_command_line({"section", "--line", "line4.csv", "-o", "x.svg"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.section.line, "line4.csv");
     EXPECT_TRUE(r.line.section.files.empty());
     EXPECT_FALSE(r.line.section.linear_depth);
@@ -114,7 +116,7 @@ TEST(CommandLine, CommandsAndTheirOptions) {
     r = parse_command_line({"section", "--line", "l.csv", "--crs", "EPSG:32633", "-o", "x.svg",
                             "--map", "m.geojson", "--contours", "c.csv", "--grid", "g.grd",
                             "--grid-size", "2,32767"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.section.crs, "EPSG:32633");
     EXPECT_EQ(r.line.section.map, "m.geojson");
     EXPECT_EQ(r.line.section.contours, "c.csv");
@@ -124,7 +126,7 @@ TEST(CommandLine, CommandsAndTheirOptions) {
     EXPECT_EQ(r.line.section.unit, "");
 
     r = parse_command_line({"section", "a.lyr", "b.lyr", "-o", "x.svg", "--unit", "ft"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.section.unit, "FT");
 }
 
@@ -325,13 +327,15 @@ TEST(CommandLine, BadLinesNameWhatIsWrong) {
     };
     for (const auto& c : cases) {
         const ParseResult r = parse_command_line(c.args);
-        EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        ASSERT_TRUE(r.error.has_value()) << c.message;
+        const std::string& error = *r.error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
         // An option far from every other gets no guess.
-        if (r.error.find("'--colour'") != std::string::npos) {
-            EXPECT_EQ(r.error.find("did you mean"), std::string::npos) << r.error;
+        if (error.find("'--colour'") != std::string::npos) {
+            EXPECT_EQ(error.find("did you mean"), std::string::npos) << error;
         }
-        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
-        EXPECT_EQ(r.usage, c.usage) << r.error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(r.usage, c.usage) << error;
     }
 }
 

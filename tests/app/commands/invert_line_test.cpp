@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -382,13 +383,13 @@ TEST_F(InvertLine, UsageErrorsNameTheirCause) {
 TEST(InvertLineCommandLine, OptionsAndTheirChecks) {
     ParseResult r = parse_command_line(
         {"invert", "--line", "l.csv", "-o", "d", "-j", "3", "--lateral", "--layers", "4"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.invert_line.line, "l.csv");
     EXPECT_EQ(r.line.invert_line.jobs, 3);
     EXPECT_TRUE(r.line.invert_line.lateral);
     EXPECT_EQ(r.line.invert_line.lateral_factor, 0.0);
     r = parse_command_line({"invert", "--line", "l.csv", "-o", "d", "--lateral", "1.5"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     EXPECT_EQ(r.line.invert_line.lateral_factor, 1.5);
     const std::pair<std::vector<std::string>, const char*> bad[] = {
         {{"invert", "--line", "l.csv", "-o", "d", "--lateral", "1"},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -284,7 +285,7 @@ TEST(InvertCommandLine, TakesEveryOption) {
     const ParseResult r = parse_command_line({"invert", "d.csv", "-o", "m.lyr", "--layers", "4",
                                               "--fix", "rho2=15", "--fix", "h1=1.5", "--title",
                                               "S 4", "--unit", "FT", "--ranges", "r.json"});
-    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.error, std::nullopt);
     ASSERT_EQ(r.line.command, CommandLine::Command::Invert);
     const InvertOptions& o = r.line.invert;
     EXPECT_EQ(o.file, "d.csv");
@@ -296,7 +297,7 @@ TEST(InvertCommandLine, TakesEveryOption) {
     EXPECT_EQ(o.ranges, "r.json");
     EXPECT_FALSE(o.smooth);
     const ParseResult d = parse_command_line({"invert", "--smooth", "-o", "m.lyr", "--", "-d.csv"});
-    ASSERT_EQ(d.error, "");
+    ASSERT_EQ(d.error, std::nullopt);
     EXPECT_TRUE(d.line.invert.smooth);
     EXPECT_EQ(d.line.invert.file, "-d.csv");
     EXPECT_EQ(d.line.invert.unit, "");  // the field data's unit, else M
@@ -332,8 +333,9 @@ TEST(InvertCommandLine, HelpFitsAndBadLinesAreNamed) {
     };
     for (const auto& [args, message] : bad) {
         const ParseResult r = parse_command_line(args);
-        EXPECT_NE(r.error.find(message), std::string::npos) << r.error;
-        EXPECT_EQ(r.usage, "vescontour invert") << r.error;
+        ASSERT_TRUE(r.error.has_value()) << message;
+        EXPECT_NE(r.error->find(message), std::string::npos) << *r.error;
+        EXPECT_EQ(r.usage, "vescontour invert") << *r.error;
     }
 }
 
