@@ -626,7 +626,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(os.open_fds == 0, "a host file left open");
     check(printer.opens == printer.closes, "the printer left open");
     check_screen(screen);
-    check(vc::core::current_module() == vc::core::Module::Main && vc::core::current_operation() == "main",
+    check(vc::core::current_module() == vc::core::Module::Main &&
+              vc::core::current_operation() == "main",
           "a module scope outlived its operation");
     if (ended) {
         check(end.status == 0 || vc::core::error_text(end.status) != "Unprintable error",

@@ -65,7 +65,8 @@ void one_file(const vc::core::ContourLevels& levels, vc::core::Sounding& s, std:
               "an error outside the table");
         with_notes(levels, before, bytes, e.number(), "");
     }
-    check(vc::core::current_module() == vc::core::Module::Main && vc::core::current_operation() == "main",
+    check(vc::core::current_module() == vc::core::Module::Main &&
+              vc::core::current_operation() == "main",
           "a module scope outlived its operation");
 }
 
