@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vc::app::ParseResult r = vc::app::parse_command_line(args);
     check(r.usage == "vescontour" || r.usage.starts_with("vescontour "), "usage of nothing");
 
-    if (!r.error.empty()) {
-        const std::string text = vc::app::usage_error_text(r.usage, r.error);
+    if (r.error) {
+        const std::string text = vc::app::usage_error_text(r.usage, *r.error);
         check(std::count(text.begin(), text.end(), '\n') == 2 && text.ends_with("\n"),
               "a usage error that is not two lines");
         check(text.starts_with("vescontour: "), "a usage error without the program's name");
