@@ -612,36 +612,48 @@ std::vector<Pick> picks_of(const EarthLayers& earth, const ContourLevels& levels
     return out;
 }
 
-FixedParameter parse_fixed_parameter(const std::string& text) {
-    FixedParameter f;
-    std::size_t at = 0;
+LineFix parse_fix(const std::string& text, FixDepths depths) {
+    LineFix f;
+    std::size_t at = std::string::npos;
     if (text.rfind("rho", 0) == 0) {
-        f.kind = FixedParameter::Kind::resistivity;
+        f.kind = LineFix::Kind::resistivity;
         at = 3;
     } else if (text.rfind("h", 0) == 0) {
-        f.kind = FixedParameter::Kind::thickness;
+        f.kind = LineFix::Kind::thickness;
         at = 1;
-    } else {
-        at = std::string::npos;
+    } else if (depths == FixDepths::taken && text.rfind("d", 0) == 0) {
+        f.kind = LineFix::Kind::depth;
+        at = 1;
     }
     const std::size_t equals = text.find('=');
     bool good = at != std::string::npos && equals != std::string::npos && equals > at;
     if (good) {
-        const char* first = text.data() + at;
         const char* eq = text.data() + equals;
-        auto [end, ec] = std::from_chars(first, eq, f.layer);
+        auto [end, ec] = std::from_chars(text.data() + at, eq, f.layer);
         good = ec == std::errc() && end == eq && f.layer >= 1;
         const char* last = text.data() + text.size();
         auto [vend, vec] = std::from_chars(eq + 1, last, f.value);
         good = good && vec == std::errc() && vend == last && std::isfinite(f.value) && f.value > 0;
     }
-    if (!good) {
+    if (good) return f;
+    // A fault in a depth names the depth's form too.
+    if (f.kind == LineFix::Kind::depth) {
         throw InversionError(
-            "--fix wants rhoK=VALUE or hK=VALUE with K a layer from 1 and "
-            "VALUE above 0, not '" +
+            "--fix wants rhoK=VALUE, hK=VALUE or dK=VALUE with K a layer from 1 and VALUE "
+            "above 0, not '" +
             text + "'");
     }
-    return f;
+    throw InversionError(
+        "--fix wants rhoK=VALUE or hK=VALUE with K a layer from 1 and "
+        "VALUE above 0, not '" +
+        text + "'");
+}
+
+FixedParameter parse_fixed_parameter(const std::string& text) {
+    const LineFix f = parse_fix(text, FixDepths::refused);
+    return {f.kind == LineFix::Kind::resistivity ? FixedParameter::Kind::resistivity
+                                                 : FixedParameter::Kind::thickness,
+            f.layer, f.value};
 }
 
 WeightedMisfit weighted_misfit(const SoundingData& data, const EarthLayers& earth) {

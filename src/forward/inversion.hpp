@@ -39,7 +39,25 @@ struct FixedParameter {
     double value = 0.0;
 };
 
-// "rho2=15" or "h1=1.5"; InversionError naming the text when it is neither.
+// A known value: a resistivity or a thickness (held exactly), or, where a
+// line is fitted, the depth of the bottom of a layer (a borehole's; held as a
+// prior of 0.1 %).
+struct LineFix {
+    enum class Kind { resistivity, thickness, depth };
+    Kind kind = Kind::resistivity;
+    int layer = 1;
+    double value = 0.0;
+};
+
+// Whether a --fix text may give a depth (dK=VALUE).
+enum class FixDepths { refused, taken };
+
+// The one reading of a --fix text: "rho2=15", "h1=1.5" or (where depths are
+// taken) "d2=12", K a layer from 1 and VALUE finite and above 0;
+// InversionError naming the text and the forms otherwise.
+LineFix parse_fix(const std::string& text, FixDepths depths);
+
+// parse_fix without depths, as the single-sounding fit holds it.
 FixedParameter parse_fixed_parameter(const std::string& text);
 
 // Misfit of a curve against the data: chi2 the mean of ((model - data) /

@@ -3,7 +3,6 @@
 #include <Eigen/Dense>
 #include <Eigen/SparseCholesky>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -305,33 +304,6 @@ void for_each_in_turn(std::size_t n, const std::function<void(std::size_t)>& job
     for (std::size_t i = 0; i < n; ++i) job(i);
 }
 
-LineFix parse_line_fix(const std::string& text) {
-    if (text.rfind("d", 0) != 0) {
-        const FixedParameter f = parse_fixed_parameter(text);
-        return {f.kind == FixedParameter::Kind::resistivity ? LineFix::Kind::resistivity
-                                                            : LineFix::Kind::thickness,
-                f.layer, f.value};
-    }
-    LineFix f{LineFix::Kind::depth, 1, 0.0};
-    const std::size_t equals = text.find('=');
-    bool good = equals != std::string::npos && equals > 1;
-    if (good) {
-        const char* eq = text.data() + equals;
-        auto [end, ec] = std::from_chars(text.data() + 1, eq, f.layer);
-        good = ec == std::errc() && end == eq && f.layer >= 1;
-        const char* last = text.data() + text.size();
-        auto [vend, vec] = std::from_chars(eq + 1, last, f.value);
-        good = good && vec == std::errc() && vend == last && std::isfinite(f.value) && f.value > 0;
-    }
-    if (!good) {
-        throw InversionError(
-            "--fix wants rhoK=VALUE, hK=VALUE or dK=VALUE with K a layer from 1 and VALUE "
-            "above 0, not '" +
-            text + "'");
-    }
-    return f;
-}
-
 std::vector<LineFix> parse_line_fixes(const std::string& text) {
     std::vector<LineFix> out;
     std::size_t at = 0;
@@ -339,7 +311,7 @@ std::vector<LineFix> parse_line_fixes(const std::string& text) {
         const std::size_t start = text.find_first_not_of(" \t", at);
         if (start == std::string::npos) break;
         const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
-        out.push_back(parse_line_fix(text.substr(start, end - start)));
+        out.push_back(parse_fix(text.substr(start, end - start), FixDepths::taken));
         at = end;
     }
     return out;

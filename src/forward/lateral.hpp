@@ -18,20 +18,8 @@
 
 namespace vc::forward {
 
-// A known value of a station: a resistivity or a thickness (held exactly),
-// or the depth of the bottom of a layer (a borehole's; held as a prior of
-// 0.1 %).
-struct LineFix {
-    enum class Kind { resistivity, thickness, depth };
-    Kind kind = Kind::resistivity;
-    int layer = 1;
-    double value = 0.0;
-};
-
-// "rho2=15", "h1=1.5" or "d2=12"; InversionError naming the text otherwise.
-LineFix parse_line_fix(const std::string& text);
-
-// Several of them separated by blanks, as a line file's fix column holds them.
+// Several --fix texts (depths taken) separated by blanks, as a line file's fix
+// column holds them.
 std::vector<LineFix> parse_line_fixes(const std::string& text);
 
 // The fixes of rho and h, as the single-sounding fit takes them (depths left

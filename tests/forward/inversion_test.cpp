@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "core/contours.hpp"
 #include "core/layer_model.hpp"
@@ -249,6 +251,58 @@ TEST(ParseFixedParameter, ReadsBothKindsAndNamesTheRest) {
     for (const char* bad : {"", "rho", "rho2", "rho=3", "rho0=3", "x1=3", "h1=", "h1=-2", "h1=0",
                             "h1=2m", "rho2=nan", "h1=inf", "rho-1=3", "h 1=3"}) {
         EXPECT_THROW(parse_fixed_parameter(bad), InversionError) << bad;
+    }
+}
+
+// The one reading of --fix: each form with and without depths, and the whole
+// message of each fault (a depth's fault names the depth's form too).
+TEST(ParseFix, ReadsEachFormAndSaysEachFault) {
+    using K = LineFix::Kind;
+    struct Good {
+        const char* text;
+        FixDepths depths;
+        K kind;
+        int layer;
+        double value;
+    };
+    for (const Good& c :
+         std::vector<Good>{{"rho12=0.5", FixDepths::refused, K::resistivity, 12, 0.5},
+                           {"h1=1e1", FixDepths::refused, K::thickness, 1, 10.0},
+                           {"rho2=15", FixDepths::taken, K::resistivity, 2, 15.0},
+                           {"h3=2.25", FixDepths::taken, K::thickness, 3, 2.25},
+                           {"d3=40.5", FixDepths::taken, K::depth, 3, 40.5}}) {
+        const LineFix f = parse_fix(c.text, c.depths);
+        EXPECT_EQ(f.kind, c.kind) << c.text;
+        EXPECT_EQ(f.layer, c.layer) << c.text;
+        EXPECT_EQ(f.value, c.value) << c.text;
+    }
+    const std::string two =
+        "--fix wants rhoK=VALUE or hK=VALUE with K a layer from 1 and VALUE above 0, not '";
+    const std::string three =
+        "--fix wants rhoK=VALUE, hK=VALUE or dK=VALUE with K a layer from 1 and VALUE above 0, not "
+        "'";
+    struct Bad {
+        const char* text;
+        FixDepths depths;
+        const std::string& said;
+    };
+    for (const Bad& c : std::vector<Bad>{{"d2=12", FixDepths::refused, two},
+                                         {"", FixDepths::taken, two},
+                                         {"x1=3", FixDepths::taken, two},
+                                         {"rho0=3", FixDepths::taken, two},
+                                         {"h1=-2", FixDepths::taken, two},
+                                         {"rho2=nan", FixDepths::refused, two},
+                                         {"d0=3", FixDepths::taken, three},
+                                         {"d=3", FixDepths::taken, three},
+                                         {"d2=", FixDepths::taken, three},
+                                         {"d2=inf", FixDepths::taken, three},
+                                         {"d2=3m", FixDepths::taken, three}}) {
+        try {
+            parse_fix(c.text, c.depths);
+            ADD_FAILURE() << c.text;
+        } catch (const InversionError& e) {
+            EXPECT_EQ(std::string(e.what()), c.said + c.text + "'");
+        }
     }
 }
 

@@ -180,7 +180,7 @@ TEST(LineFixes, ReadEachKindAndNameABadOne) {
     EXPECT_TRUE(parse_line_fixes(" ").empty());
     for (const char* bad : {"d0=3", "d2=", "d2=-1", "dx=3", "d=3", "q1=2", "d2=3m"}) {
         try {
-            parse_line_fix(bad);
+            parse_fix(bad, FixDepths::taken);
             ADD_FAILURE() << bad;
         } catch (const InversionError& e) {
             EXPECT_NE(std::string(e.what()).find(std::string("'") + bad + "'"), std::string::npos)

@@ -487,7 +487,7 @@ int check_line_options(const InvertOptions& options, const InvertLineOptions& li
         return usage_error(err, "invert", "--fix goes with a layered fit, not --smooth");
     }
     try {
-        for (const std::string& f : options.fixes) common.push_back(parse_line_fix(f));
+        for (const std::string& f : options.fixes) common.push_back(parse_fix(f, FixDepths::taken));
     } catch (const InversionError& e) {
         return usage_error(err, "invert", e.what());
     }
@@ -650,7 +650,8 @@ int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
     if (const auto e = layer_count_error(options.layers)) return usage_error(err, "invert", *e);
     LineStation s;
     try {
-        for (const std::string& f : options.fixes) s.fixes.push_back(parse_line_fix(f));
+        for (const std::string& f : options.fixes)
+            s.fixes.push_back(parse_fix(f, FixDepths::taken));
     } catch (const InversionError& e) {
         return usage_error(err, "invert", e.what());
     }
