@@ -145,7 +145,7 @@ class Layout {
 // parameters by central differences.
 class Residuals {
   public:
-    explicit Residuals(const SoundingData& data) : data_(data) {}
+    explicit Residuals(const SoundingData& data) : data_(data), plan_(data.spreads) {}
 
     // A model of contrasts beyond what the response can give within its bound
     // is no candidate: its residuals are so large that every step to it is
@@ -153,7 +153,7 @@ class Residuals {
     VectorXd of(const EarthLayers& earth) const {
         std::vector<double> f;
         try {
-            f = apparent_resistivity(earth, data_.spreads);
+            f = apparent_resistivity(earth, plan_);
         } catch (const BeyondBound&) {
             return VectorXd::Constant(static_cast<Eigen::Index>(data_.rhoa.size()), 1e100);
         }
@@ -186,6 +186,7 @@ class Residuals {
 
   private:
     const SoundingData& data_;
+    ResponsePlan plan_;
 };
 
 struct Minimum {

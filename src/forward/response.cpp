@@ -369,7 +369,7 @@ Sum dot(const double* k, const double* w, double bound) {
     return {(a[0] + a[1]) + (a[2] + a[3]), (m[0] + m[1]) + (m[2] + m[3])};
 }
 
-// One distance at which the sums are wanted.
+// One distance at which the sums are wanted, in filter_sums.
 struct Distance {
     double r = 0.0;
     std::size_t index = 0;  // its place in the spreads' order
@@ -431,6 +431,8 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances, boo
         }
         first = end;
     }
+    std::sort(distances.begin(), distances.end(),
+              [](const Distance& a, const Distance& b) { return a.index < b.index; });
 }
 
 // The ideal curve's sums at many distances, whatever their spacing: S1 on the
@@ -443,90 +445,19 @@ void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances, boo
 // every distance.
 constexpr int kStencil = 24;
 
-void interpolated_sums(const EarthLayers& earth, std::vector<Distance>& wanted, bool exact) {
-    double depth = 0.0;
-    for (double h : earth.thickness) depth += h;
-    const double h1 = earth.thickness.empty() ? HUGE_VAL : earth.thickness[0];
-    const double c = earth.resistivity.back() - earth.resistivity.front();
-    auto image = [&](double r) { return c * std::pow(image_cosine(r, depth), 3); };
-    const double origin = std::log(wanted.front().r);
-    double lo = 0.0, hi = 0.0;
-    for (const Distance& d : wanted) {
-        const double t = (std::log(d.r) - origin) / kKey201Step;
-        lo = std::min(lo, t);
-        hi = std::max(hi, t);
-    }
-    const long first = static_cast<long>(std::floor(lo)) - kStencil / 2;
-    const long last = static_cast<long>(std::ceil(hi)) + kStencil / 2;
-    // The filter's part of S1 at the nodes r_k = r_first e^(k step), k = 0..count - 1:
-    // lambda_j at node k is base_(j - k) / r_first, one kernel value per abscissa.
-    const std::size_t count = static_cast<std::size_t>(last - first + 1);
-    const double r_first = std::exp(origin + static_cast<double>(first) * kKey201Step);
-    std::vector<double> inverse;
-    for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
-    const std::size_t span = count - 1 + kKey201Length;
-    const std::size_t padded = (span + kLanes - 1) / kLanes * kLanes;
-    std::vector<double> lambdas(padded), k_values(padded);
-    for (std::size_t i = 0; i < padded; ++i) {
-        const long k = static_cast<long>(std::min(i, span - 1)) - static_cast<long>(count - 1);
-        lambdas[i] = base_at(k) / r_first;
-    }
-    for (std::size_t i = 0; i < padded; i += kLanes)
-        kernel(earth, inverse, lambdas.data() + i, k_values.data() + i);
-    const double bound = exact ? -1.0 : magnitude_bound(k_values);
-    // Each node's sum where a distance first wants it.
-    std::vector<Sum> sums(count, Sum{kNotYet, 0.0});
-    // The nodes from this one on are far (weights_at's test, in nodes).
-    const double far_from =
-        std::log(kKey201[kKey201Length - 1].base * h1 / kTop / r_first) / kKey201Step;
-    auto part = [&](std::size_t k) {
-        if (sums[k].value == kNotYet) {
-            const double* w =
-                static_cast<double>(k) > far_from ? kWeights.tapered.data() : kWeights.plain.data();
-            sums[k] = dot(k_values.data() + (count - 1 - k), w, bound);
-        }
-        return sums[k];
-    };
-    // Barycentric weights of equally spaced points: (-1)^j C(23, j).
-    double weight[kStencil];
-    for (int j = 0; j < kStencil; ++j) {
-        double binomial = 1.0;
-        for (int i = 1; i <= j; ++i) binomial = binomial * (kStencil - i) / i;
-        weight[j] = (j % 2 ? -1.0 : 1.0) * binomial;
-    }
-    for (Distance& d : wanted) {
-        const double t = (std::log(d.r) - origin) / kKey201Step - static_cast<double>(first);
-        const double nearest = std::round(t);
-        Sum value;
-        if (std::fabs(t - nearest) < kLagTolerance) {
-            value = part(static_cast<std::size_t>(nearest));
-        } else {
-            const long start = static_cast<long>(std::floor(t)) - (kStencil / 2 - 1);
-            double w[kStencil];
-            double den = 0.0, spread = 0.0;
-            for (int j = 0; j < kStencil; ++j) {
-                w[j] = weight[j] / (t - static_cast<double>(start + j));
-                den += w[j];
-                spread += std::fabs(w[j]);
-            }
-            double num = 0.0;
-            for (int j = 0; j < kStencil; ++j) {
-                const Sum node = part(static_cast<std::size_t>(start + j));
-                num += w[j] * node.value;
-                if (exact) value.magnitude += std::fabs(w[j] / den) * node.magnitude;
-            }
-            value.value = num / den;
-            // Bounded, every node's magnitude is the same bound.
-            if (!exact) value.magnitude = bound * spread / std::fabs(den);
-        }
-        d.s1 = image(d.r) + value.value;
-        d.magnitude = value.magnitude;
-    }
-}
-
 // From this many ideal-curve distances on, the grid and its interpolant cost
 // less than a filter of its own for each.
 constexpr std::size_t kInterpolateFrom = 6;
+
+// How one distance is had from the grid's nodes: the node it lies on, or the
+// barycentric weights of the 24 nodes around it.
+struct Stencil {
+    bool at_node = false;
+    std::size_t node = 0;  // the node it lies on, or the first of its 24
+    std::array<double, kStencil> w{};
+    double den = 0.0;     // sum of w
+    double spread = 0.0;  // sum of |w|
+};
 
 // Whether a response whose filter sums add up to `magnitude` in absolute
 // value is within the bound. Each kernel value also carries the rounding of
@@ -542,63 +473,192 @@ struct Responses {
     std::vector<double> rhoa, magnitude;
 };
 
-Responses responses(const EarthLayers& earth, std::span<const Electrodes> spreads, bool exact) {
-    // The distances each spread needs, in the order of the spreads.
-    std::vector<Distance> distances;
-    NodeShares nodes;
-    auto need = [&](double r) {
-        Distance d;
-        d.r = r;
-        d.index = distances.size();
-        distances.push_back(d);
-    };
-    for (const Electrodes& s : spreads) {
-        if (s.mn2 == 0.0) {
-            need(s.ab2);
-            continue;
-        }
-        const Pieces p = pieces_for(s.ab2, s.mn2);
-        for (double share : nodes.of(p)) need((s.ab2 - s.mn2) * share);
+}  // namespace
+
+// Everything of the response that the spreads alone decide.
+struct ResponsePlan::Parts {
+    std::vector<Electrodes> spreads;
+    std::vector<Pieces> pieces;  // of each finite spread, in order
+    std::vector<double> r;       // the distances, spread after spread
+    // From kInterpolateFrom distances on: the grid's nodes r_first e^(k step),
+    // k = 0..count - 1, the abscissae of their kernel (lambda_j at node k is
+    // base_(j - k) / r_first, padded to whole lanes) and each distance's stencil.
+    bool interpolated = false;
+    double r_first = 0.0;
+    std::size_t count = 0;
+    std::vector<double> lambdas;
+    std::vector<Stencil> stencils;
+};
+
+namespace {
+
+void plan_grid(ResponsePlan::Parts& p) {
+    const double origin = std::log(p.r.front());
+    double lo = 0.0, hi = 0.0;
+    for (double r : p.r) {
+        const double t = (std::log(r) - origin) / kKey201Step;
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
     }
-    if (distances.size() >= kInterpolateFrom) {
-        interpolated_sums(earth, distances, exact);
+    const long first = static_cast<long>(std::floor(lo)) - kStencil / 2;
+    const long last = static_cast<long>(std::ceil(hi)) + kStencil / 2;
+    p.count = static_cast<std::size_t>(last - first + 1);
+    p.r_first = std::exp(origin + static_cast<double>(first) * kKey201Step);
+    const std::size_t span = p.count - 1 + kKey201Length;
+    const std::size_t padded = (span + kLanes - 1) / kLanes * kLanes;
+    p.lambdas.resize(padded);
+    for (std::size_t i = 0; i < padded; ++i) {
+        const long k = static_cast<long>(std::min(i, span - 1)) - static_cast<long>(p.count - 1);
+        p.lambdas[i] = base_at(k) / p.r_first;
+    }
+    // Barycentric weights of equally spaced points: (-1)^j C(23, j).
+    double weight[kStencil];
+    for (int j = 0; j < kStencil; ++j) {
+        double binomial = 1.0;
+        for (int i = 1; i <= j; ++i) binomial = binomial * (kStencil - i) / i;
+        weight[j] = (j % 2 ? -1.0 : 1.0) * binomial;
+    }
+    for (double r : p.r) {
+        const double t = (std::log(r) - origin) / kKey201Step - static_cast<double>(first);
+        const double nearest = std::round(t);
+        Stencil s;
+        if (std::fabs(t - nearest) < kLagTolerance) {
+            s.at_node = true;
+            s.node = static_cast<std::size_t>(nearest);
+        } else {
+            const long start = static_cast<long>(std::floor(t)) - (kStencil / 2 - 1);
+            s.node = static_cast<std::size_t>(start);
+            for (int j = 0; j < kStencil; ++j) {
+                s.w[j] = weight[j] / (t - static_cast<double>(start + j));
+                s.den += s.w[j];
+                s.spread += std::fabs(s.w[j]);
+            }
+        }
+        p.stencils.push_back(s);
+    }
+}
+
+// S1 and its magnitude at the plan's distances, from the grid.
+void interpolated_sums(const EarthLayers& earth, const ResponsePlan::Parts& p, bool exact,
+                       std::vector<double>& s1, std::vector<double>& magnitude) {
+    double depth = 0.0;
+    for (double h : earth.thickness) depth += h;
+    const double h1 = earth.thickness.empty() ? HUGE_VAL : earth.thickness[0];
+    const double c = earth.resistivity.back() - earth.resistivity.front();
+    std::vector<double> inverse;
+    for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
+    std::vector<double> k_values(p.lambdas.size());
+    for (std::size_t i = 0; i < p.lambdas.size(); i += kLanes)
+        kernel(earth, inverse, p.lambdas.data() + i, k_values.data() + i);
+    const double bound = exact ? -1.0 : magnitude_bound(k_values);
+    // Each node's sum where a distance first wants it.
+    std::vector<Sum> sums(p.count, Sum{kNotYet, 0.0});
+    // The nodes from this one on are far (weights_at's test, in nodes).
+    const double far_from =
+        std::log(kKey201[kKey201Length - 1].base * h1 / kTop / p.r_first) / kKey201Step;
+    auto part = [&](std::size_t k) {
+        if (sums[k].value == kNotYet) {
+            const double* w =
+                static_cast<double>(k) > far_from ? kWeights.tapered.data() : kWeights.plain.data();
+            sums[k] = dot(k_values.data() + (p.count - 1 - k), w, bound);
+        }
+        return sums[k];
+    };
+    s1.resize(p.r.size());
+    magnitude.resize(p.r.size());
+    for (std::size_t i = 0; i < p.r.size(); ++i) {
+        const Stencil& s = p.stencils[i];
+        Sum value;
+        if (s.at_node) {
+            value = part(s.node);
+        } else {
+            double num = 0.0;
+            for (int j = 0; j < kStencil; ++j) {
+                const Sum node = part(s.node + static_cast<std::size_t>(j));
+                num += s.w[j] * node.value;
+                if (exact) value.magnitude += std::fabs(s.w[j] / s.den) * node.magnitude;
+            }
+            value.value = num / s.den;
+            // Bounded, every node's magnitude is the same bound.
+            if (!exact) value.magnitude = bound * s.spread / std::fabs(s.den);
+        }
+        s1[i] = c * std::pow(image_cosine(p.r[i], depth), 3) + value.value;
+        magnitude[i] = value.magnitude;
+    }
+}
+
+Responses responses(const EarthLayers& earth, const ResponsePlan::Parts& p, bool exact) {
+    std::vector<double> s1, magnitude;
+    if (p.interpolated) {
+        interpolated_sums(earth, p, exact, s1, magnitude);
     } else {
+        std::vector<Distance> distances(p.r.size());
+        for (std::size_t i = 0; i < p.r.size(); ++i) {
+            distances[i].r = p.r[i];
+            distances[i].index = i;
+        }
         filter_sums(earth, distances, exact);
-        std::sort(distances.begin(), distances.end(),
-                  [](const Distance& a, const Distance& b) { return a.index < b.index; });
+        for (const Distance& d : distances) {
+            s1.push_back(d.s1);
+            magnitude.push_back(d.magnitude);
+        }
     }
 
     const double rho1 = earth.resistivity[0];
     Responses out;
-    out.rhoa.reserve(spreads.size());
-    out.magnitude.reserve(spreads.size());
-    const Distance* d = distances.data();
-    for (const Electrodes& s : spreads) {
+    out.rhoa.reserve(p.spreads.size());
+    out.magnitude.reserve(p.spreads.size());
+    std::size_t d = 0;
+    const Pieces* pieces = p.pieces.data();
+    for (const Electrodes& s : p.spreads) {
         const double L = s.ab2;
         const double b = s.mn2;
         if (b == 0.0) {
-            out.rhoa.push_back(rho1 + d[0].s1);
-            out.magnitude.push_back(d[0].magnitude);
+            out.rhoa.push_back(rho1 + s1[d]);
+            out.magnitude.push_back(magnitude[d]);
             d += 1;
             continue;
         }
         // dr / r^2 = e^-u du; the nodes' own r carries e^u.
-        const Pieces p = pieces_for(L, b);
-        double sum = 0.0, magnitude = 0.0;
-        for (int k = 0; k < p.count; ++k) {
-            for (std::size_t m = 0; m < p.rule->w.size(); ++m, ++d) {
-                sum += p.rule->w[m] * d->s1 / d->r;
-                magnitude += p.rule->w[m] * d->magnitude / d->r;
+        const Pieces& pc = *pieces++;
+        double sum = 0.0, mag = 0.0;
+        for (int k = 0; k < pc.count; ++k) {
+            for (std::size_t m = 0; m < pc.rule->w.size(); ++m, ++d) {
+                sum += pc.rule->w[m] * s1[d] / p.r[d];
+                mag += pc.rule->w[m] * magnitude[d] / p.r[d];
             }
         }
-        const double scale = (L - b) * (L + b) / (2.0 * b) * p.half;
+        const double scale = (L - b) * (L + b) / (2.0 * b) * pc.half;
         out.rhoa.push_back(rho1 + scale * sum);
-        out.magnitude.push_back(scale * magnitude);
+        out.magnitude.push_back(scale * mag);
     }
     return out;
 }
 
 }  // namespace
+
+ResponsePlan::ResponsePlan(std::span<const Electrodes> spreads) {
+    for (const Electrodes& s : spreads) check_spread(s);
+    auto p = std::make_shared<Parts>();
+    p->spreads.assign(spreads.begin(), spreads.end());
+    NodeShares nodes;
+    for (const Electrodes& s : spreads) {
+        if (s.mn2 == 0.0) {
+            p->r.push_back(s.ab2);
+            continue;
+        }
+        const Pieces pc = pieces_for(s.ab2, s.mn2);
+        p->pieces.push_back(pc);
+        for (double share : nodes.of(pc)) p->r.push_back((s.ab2 - s.mn2) * share);
+    }
+    p->interpolated = p->r.size() >= kInterpolateFrom;
+    if (p->interpolated) plan_grid(*p);
+    parts_ = std::move(p);
+}
+
+std::span<const Electrodes> ResponsePlan::spreads() const {
+    return parts_->spreads;
+}
 
 EarthLayers earth_layers_of(const LayerModel& model) {
     EarthLayers earth;
@@ -621,20 +681,19 @@ Electrodes wenner_electrodes(double a) {
     return {1.5 * a, 0.5 * a};
 }
 
-std::vector<double> apparent_resistivity(const EarthLayers& earth,
-                                         std::span<const Electrodes> spreads) {
+std::vector<double> apparent_resistivity(const EarthLayers& earth, const ResponsePlan& plan) {
     check_earth(earth);
-    for (const Electrodes& s : spreads) check_spread(s);
+    const ResponsePlan::Parts& p = *plan.parts_;
     const double c = earth.resistivity.back() - earth.resistivity.front();
     // With the magnitudes bounded first; summed term by term where a bound
     // does not pass, and then refused where they do not either.
-    Responses got = responses(earth, spreads, false);
-    for (std::size_t i = 0; i < spreads.size(); ++i) {
+    Responses got = responses(earth, p, false);
+    for (std::size_t i = 0; i < p.spreads.size(); ++i) {
         if (within_bound(got.rhoa[i], got.magnitude[i], c)) continue;
-        got = responses(earth, spreads, true);
-        for (std::size_t j = 0; j < spreads.size(); ++j) {
+        got = responses(earth, p, true);
+        for (std::size_t j = 0; j < p.spreads.size(); ++j) {
             if (within_bound(got.rhoa[j], got.magnitude[j], c)) continue;
-            const Electrodes& s = spreads[j];
+            const Electrodes& s = p.spreads[j];
             throw BeyondBound("the response at AB/2 " + shortest_text(s.ab2) +
                               (s.mn2 > 0.0 ? " MN/2 " + shortest_text(s.mn2) : "") +
                               " is not within 1e-6: the model's contrasts leave it " +
@@ -644,6 +703,12 @@ std::vector<double> apparent_resistivity(const EarthLayers& earth,
         break;
     }
     return got.rhoa;
+}
+
+std::vector<double> apparent_resistivity(const EarthLayers& earth,
+                                         std::span<const Electrodes> spreads) {
+    check_earth(earth);
+    return apparent_resistivity(earth, ResponsePlan(spreads));
 }
 
 }  // namespace vc::forward

@@ -13,6 +13,7 @@
 //              rho_a(L) = L^2 * integral of T(lambda) J1(lambda L) lambda dlambda.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -54,5 +55,25 @@ struct BeyondBound : std::invalid_argument {
 // of the filter's terms; BeyondBound), naming the spread.
 std::vector<double> apparent_resistivity(const EarthLayers& earth,
                                          std::span<const Electrodes> spreads);
+
+// What the response at a set of spreads owes to the spreads alone: the
+// distances its filter sums are wanted at and how each is had from the
+// filter's grid. Made once for a sounding, it serves every model fitted to
+// it, with the same values as apparent_resistivity of the spreads. Throws
+// as apparent_resistivity does for a spread it refuses.
+class ResponsePlan {
+  public:
+    explicit ResponsePlan(std::span<const Electrodes> spreads);
+    std::span<const Electrodes> spreads() const;
+
+    struct Parts;
+
+  private:
+    std::shared_ptr<const Parts> parts_;
+    friend std::vector<double> apparent_resistivity(const EarthLayers& earth,
+                                                    const ResponsePlan& plan);
+};
+
+std::vector<double> apparent_resistivity(const EarthLayers& earth, const ResponsePlan& plan);
 
 }  // namespace vc::forward
