@@ -84,12 +84,22 @@ class Layout {
         }
         for (const FixedParameter& f : fixes) {
             const bool rho = f.kind == FixedParameter::Kind::resistivity;
+            const bool depth = f.kind == FixedParameter::Kind::depth;
             const int most = rho ? n : n - 1;
             if (f.layer < 1 || f.layer > most) {
-                throw InversionError(std::string("--fix ") + (rho ? "rho" : "h") +
+                throw InversionError(std::string("--fix ") +
+                                     (rho     ? "rho"
+                                      : depth ? "d"
+                                              : "h") +
                                      std::to_string(f.layer) + ": the model has " +
                                      std::to_string(most) +
-                                     (rho ? " resistivities" : " thicknesses"));
+                                     (rho     ? " resistivities"
+                                      : depth ? " boundaries"
+                                              : " thicknesses"));
+            }
+            if (depth) {
+                depths_.push_back({f.layer, std::log(f.value), f.value});
+                continue;
             }
             const int k = rho ? f.layer - 1 : n + f.layer - 1;
             theta_[k] = std::log(f.value);
@@ -98,6 +108,7 @@ class Layout {
         for (int k = 0; k < 2 * n - 1; ++k) {
             if (!fixed_[k]) free_.push_back(k);
         }
+        for (const HeldDepth& d : depths_) check_held_depth(d);
     }
 
     int layers() const { return n_; }
@@ -125,6 +136,37 @@ class Layout {
     // Which full entry free parameter j is.
     int index(int j) const { return free_[j]; }
 
+    // The held depths' residuals at x: (ln d_K - ln held) / kHeldDepthSigma.
+    int held_depths() const { return static_cast<int>(depths_.size()); }
+    VectorXd depth_residuals(const VectorXd& x) const {
+        const std::vector<double> t = full(x);
+        VectorXd r(held_depths());
+        for (int i = 0; i < held_depths(); ++i) {
+            double d = 0.0;
+            for (int k = 0; k < depths_[i].layer; ++k) d += std::exp(t[n_ + k]);
+            r[i] = (std::log(d) - depths_[i].log_value) / kHeldDepthSigma;
+        }
+        return r;
+    }
+    // A start's thicknesses stretched so that it has the held depths: those
+    // between two held depths (or the surface) in proportion.
+    void with_held_depths(std::vector<double>& theta) const {
+        std::vector<HeldDepth> held = depths_;
+        std::sort(held.begin(), held.end(),
+                  [](const HeldDepth& a, const HeldDepth& b) { return a.layer < b.layer; });
+        int above = 0;
+        double above_depth = 0.0;
+        for (const HeldDepth& h : held) {
+            const double want = h.value - above_depth;
+            double have = 0.0;
+            for (int k = above; k < h.layer; ++k) have += std::exp(theta[n_ + k]);
+            if (want <= 0.0 || h.layer == above) continue;
+            for (int k = above; k < h.layer; ++k) theta[n_ + k] += std::log(want / have);
+            above = h.layer;
+            above_depth = h.value;
+        }
+    }
+
     EarthLayers earth(const VectorXd& x) const {
         const std::vector<double> t = full(x);
         EarthLayers e;
@@ -134,7 +176,31 @@ class Layout {
     }
 
   private:
+    struct HeldDepth {
+        int layer = 0;
+        double log_value = 0.0;
+        double value = 0.0;  // as given
+    };
+    // A held depth that the thicknesses held above it already decide, or
+    // leave no room for, asks the impossible.
+    void check_held_depth(const HeldDepth& d) const {
+        double held = 0.0;
+        bool all = true;
+        for (int k = 0; k < d.layer; ++k) {
+            if (fixed_[n_ + k]) held += std::exp(theta_[n_ + k]);
+            all = all && fixed_[n_ + k];
+        }
+        const std::string fix =
+            "--fix d" + std::to_string(d.layer) + "=" + shortest_text(d.value) + ": ";
+        if (all && std::fabs(std::log(held) - d.log_value) > kHeldDepthSigma)
+            throw InversionError(fix + "the thicknesses held above it put that depth at " +
+                                 shortest_text(held));
+        if (!all && held >= d.value)
+            throw InversionError(fix + "the thicknesses held above it already reach " +
+                                 shortest_text(held));
+    }
     int n_;
+    std::vector<HeldDepth> depths_;
     std::vector<double> theta_;  // the fixed values; free places are overwritten
     std::vector<bool> fixed_;
     std::vector<int> free_;
@@ -164,12 +230,20 @@ class Residuals {
         }
         return r;
     }
-    VectorXd of(const Layout& layout, const VectorXd& x) const { return of(layout.earth(x)); }
+    // With the held depths' residuals after the readings'.
+    VectorXd of(const Layout& layout, const VectorXd& x) const {
+        VectorXd r = of(layout.earth(x));
+        if (layout.held_depths() == 0) return r;
+        VectorXd all(r.size() + layout.held_depths());
+        all << r, layout.depth_residuals(x);
+        return all;
+    }
 
     // Forward differences from the residuals r at x where the iteration
     // only needs a direction; central ones where the curvature itself is used.
     MatrixXd jacobian(const Layout& layout, const VectorXd& x, const VectorXd* r = nullptr) const {
-        MatrixXd j(static_cast<Eigen::Index>(data_.rhoa.size()), layout.free_count());
+        MatrixXd j(static_cast<Eigen::Index>(data_.rhoa.size()) + layout.held_depths(),
+                   layout.free_count());
         for (int c = 0; c < layout.free_count(); ++c) {
             VectorXd up = x, down = x;
             if (r) {
@@ -650,13 +724,6 @@ LineFix parse_fix(const std::string& text, FixDepths depths) {
         text + "'");
 }
 
-FixedParameter parse_fixed_parameter(const std::string& text) {
-    const LineFix f = parse_fix(text, FixDepths::refused);
-    return {f.kind == LineFix::Kind::resistivity ? FixedParameter::Kind::resistivity
-                                                 : FixedParameter::Kind::thickness,
-            f.layer, f.value};
-}
-
 WeightedMisfit weighted_misfit(const SoundingData& data, const EarthLayers& earth) {
     // The fits' data hold every error (check_data).
     const Misfit m = misfit_of(apparent_resistivity(earth, data.spreads), data.rhoa, data.error,
@@ -670,6 +737,15 @@ std::vector<double> bottom_depths(const EarthLayers& earth) {
     for (const double h : earth.thickness) d.push_back(at += h);
     d.push_back(at > 0 ? 2 * at : 1.0);
     return d;
+}
+
+std::vector<FixedParameter> fixes_within(std::span<const FixedParameter> fixes, int n) {
+    std::vector<FixedParameter> out;
+    for (const FixedParameter& f : fixes) {
+        const bool rho = f.kind == FixedParameter::Kind::resistivity;
+        if (f.layer <= (rho ? n : n - 1)) out.push_back(f);
+    }
+    return out;
 }
 
 namespace {
@@ -710,16 +786,6 @@ std::vector<std::vector<double>> split_starts(const EarthLayers& fewer) {
     return starts;
 }
 
-// The fixes that a model of n layers has.
-std::vector<FixedParameter> fixes_within(std::span<const FixedParameter> fixes, int n) {
-    std::vector<FixedParameter> out;
-    for (const FixedParameter& f : fixes) {
-        const bool rho = f.kind == FixedParameter::Kind::resistivity;
-        if (f.layer <= (rho ? n : n - 1)) out.push_back(f);
-    }
-    return out;
-}
-
 // The best of n layers from the starts of the data and, where given, of a fit
 // of n - 1 layers: every start iterated a little, the three best of them to
 // the end.
@@ -740,7 +806,8 @@ Fit fit_from(const SoundingData& data, int layers, std::span<const FixedParamete
         for (std::vector<double>& t : split_starts(*fewer)) starts.push_back(std::move(t));
     }
     std::vector<Minimum> screened;
-    for (const std::vector<double>& t : starts) {
+    for (std::vector<double>& t : starts) {
+        layout.with_held_depths(t);
         // The fixed values take their places in the full vector.
         screened.push_back(
             damped_least_squares(res, layout, layout.free_of(t), {}, 0.0, 8, {}, 1e-4, 4));

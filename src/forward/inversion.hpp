@@ -31,23 +31,21 @@ class InversionError : public std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
-// A held parameter: the resistivity or the thickness of layer (from 1).
+// A known value: the resistivity or the thickness of a layer (from 1), held
+// exactly, or the depth of a layer's bottom (a borehole's), held as a prior of
+// kHeldDepthSigma in its logarithm.
 struct FixedParameter {
-    enum class Kind { resistivity, thickness };
-    Kind kind = Kind::resistivity;
-    int layer = 1;
-    double value = 0.0;
-};
-
-// A known value: a resistivity or a thickness (held exactly), or, where a
-// line is fitted, the depth of the bottom of a layer (a borehole's; held as a
-// prior of 0.1 %).
-struct LineFix {
     enum class Kind { resistivity, thickness, depth };
     Kind kind = Kind::resistivity;
     int layer = 1;
     double value = 0.0;
 };
+using LineFix = FixedParameter;
+
+inline constexpr double kHeldDepthSigma = 1e-3;  // 0.1 %
+
+// The fixes that a model of n layers has.
+std::vector<FixedParameter> fixes_within(std::span<const FixedParameter> fixes, int n);
 
 // Whether a --fix text may give a depth (dK=VALUE).
 enum class FixDepths { refused, taken };
@@ -56,9 +54,6 @@ enum class FixDepths { refused, taken };
 // taken) "d2=12", K a layer from 1 and VALUE finite and above 0;
 // InversionError naming the text and the forms otherwise.
 LineFix parse_fix(const std::string& text, FixDepths depths);
-
-// parse_fix without depths, as the single-sounding fit holds it.
-FixedParameter parse_fixed_parameter(const std::string& text);
 
 // Misfit of a curve against the data: chi2 the mean of ((model - data) /
 // (error data))^2, rms_percent 100 sqrt(mean(((model - data) / data)^2)).

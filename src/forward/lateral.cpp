@@ -32,7 +32,6 @@ using Eigen::MatrixXd;
 using Eigen::VectorXd;
 using Sparse = Eigen::SparseMatrix<double>;
 
-constexpr double kPriorSigma = 1e-3;  // a held depth, in ln: 0.1 %
 constexpr double kLeastRho = 1e-3, kMostRho = 1e7;
 
 int parameters_of(int n) {
@@ -79,9 +78,9 @@ double prior_residual(const Prior& q, const VectorXd& theta, int n, VectorXd* gr
     if (gradient) {
         gradient->setZero(theta.size());
         for (int k = 0; k < q.layer; ++k)
-            (*gradient)[n + k] = std::exp(theta[n + k]) / d / kPriorSigma;
+            (*gradient)[n + k] = std::exp(theta[n + k]) / d / kHeldDepthSigma;
     }
-    return (std::log(d) - q.log_value) / kPriorSigma;
+    return (std::log(d) - q.log_value) / kHeldDepthSigma;
 }
 
 // What the solver knows of a station: its held parameters, priors and bounds.
@@ -313,18 +312,6 @@ std::vector<LineFix> parse_line_fixes(const std::string& text) {
         const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
         out.push_back(parse_fix(text.substr(start, end - start), FixDepths::taken));
         at = end;
-    }
-    return out;
-}
-
-std::vector<FixedParameter> held_parameters(std::span<const LineFix> fixes, int n) {
-    std::vector<FixedParameter> out;
-    for (const LineFix& f : fixes) {
-        if (f.kind == LineFix::Kind::resistivity && f.layer <= n) {
-            out.push_back({FixedParameter::Kind::resistivity, f.layer, f.value});
-        } else if (f.kind == LineFix::Kind::thickness && f.layer <= n - 1) {
-            out.push_back({FixedParameter::Kind::thickness, f.layer, f.value});
-        }
     }
     return out;
 }

@@ -22,10 +22,6 @@ namespace vc::forward {
 // column holds them.
 std::vector<LineFix> parse_line_fixes(const std::string& text);
 
-// The fixes of rho and h, as the single-sounding fit takes them (depths left
-// out), of those that a model of n layers has.
-std::vector<FixedParameter> held_parameters(std::span<const LineFix> fixes, int n);
-
 struct LateralStation {
     SoundingData data;
     double position = 0.0;  // along the line, in the unit of the reference distance

@@ -179,21 +179,37 @@ TEST(FitLayers, ReachesTheNoiseOnEverySyntheticSounding) {
 TEST(FitLayers, HoldsTheFixedValues) {
     const EarthLayers& truth = kTruths[3];
     const SoundingData data = synthetic(truth, 7);
-    const std::vector<FixedParameter> fixes = {parse_fixed_parameter("rho2=10"),
-                                               parse_fixed_parameter("h1=1.5")};
+    const std::vector<FixedParameter> fixes = {parse_fix("rho2=10", FixDepths::taken),
+                                               parse_fix("h1=1.5", FixDepths::taken)};
     const Fit fit = fit_layers(data, 4, fixes);
     EXPECT_DOUBLE_EQ(fit.earth.resistivity[1], 10.0);
     EXPECT_DOUBLE_EQ(fit.earth.thickness[0], 1.5);
     EXPECT_LE(fit.misfit.chi2, 1.5);
 }
 
+// A borehole's depth, held as a prior: the fit honours it to 0.1 % although
+// the data alone would put it elsewhere, and the ranges keep to it.
+TEST(FitLayers, HoldsADepthAsAPrior) {
+    const EarthLayers& truth = kTruths[3];
+    const SoundingData data = synthetic(truth, 7);
+    double depth = 0.0;
+    for (int k = 0; k < 2; ++k) depth += truth.thickness[k];
+    const std::vector<FixedParameter> fixes = {
+        parse_fix("d2=" + std::to_string(1.3 * depth), FixDepths::taken)};
+    const Fit fit = fit_layers(data, 4, fixes);
+    EXPECT_NEAR((fit.earth.thickness[0] + fit.earth.thickness[1]) / (1.3 * depth), 1.0, 2e-3);
+    const Ranges r = explore_ranges(data, fit, fixes);
+    for (const double v : {r.layers[0].thickness.lo, r.layers[0].thickness.hi})
+        EXPECT_LT(v, 1.3 * depth);
+}
+
 // Every parameter held is a forward run of the held model; all but one held
 // still has its ranges.
 TEST(FitLayers, HoldsEveryParameterOrAllButOne) {
     const SoundingData data = synthetic({{150, 15}, {1.8}}, 3);
-    const std::vector<FixedParameter> all = {parse_fixed_parameter("rho1=150"),
-                                             parse_fixed_parameter("rho2=15"),
-                                             parse_fixed_parameter("h1=1.8")};
+    const std::vector<FixedParameter> all = {parse_fix("rho1=150", FixDepths::taken),
+                                             parse_fix("rho2=15", FixDepths::taken),
+                                             parse_fix("h1=1.8", FixDepths::taken)};
     const Fit held = fit_layers(data, 2, all);
     EXPECT_EQ(held.free, 0);
     EXPECT_EQ(held.iterations, 0);
@@ -224,10 +240,21 @@ TEST(FitLayers, NamesWhatItCannotDo) {
         std::function<void()> run;
         const char* said;
     };
-    const std::vector<FixedParameter> beyond = {parse_fixed_parameter("h3=2")};
+    const std::vector<FixedParameter> beyond = {parse_fix("h3=2", FixDepths::taken)};
+    const std::vector<FixedParameter> decided = {parse_fix("h1=2", FixDepths::taken),
+                                                 parse_fix("h2=3", FixDepths::taken),
+                                                 parse_fix("d2=9.5", FixDepths::taken)};
+    const std::vector<FixedParameter> no_room = {parse_fix("h1=12", FixDepths::taken),
+                                                 parse_fix("d2=9.5", FixDepths::taken)};
+    const std::vector<FixedParameter> deeper = {parse_fix("d3=2", FixDepths::taken)};
     const Case cases[] = {
         {"too few readings", [&] { fit_layers(few, 4); }, "5 readings are too few for 7"},
         {"a fixed layer beyond", [&] { fit_layers(few, 3, beyond); }, "the model has 2 thick"},
+        {"a depth beyond", [&] { fit_layers(few, 3, deeper); }, "d3: the model has 2 boundaries"},
+        {"a depth held thicknesses decide", [&] { fit_layers(few, 3, decided); },
+         "--fix d2=9.5: the thicknesses held above it put that depth at 5"},
+        {"a depth held thicknesses pass", [&] { fit_layers(few, 3, no_room); },
+         "--fix d2=9.5: the thicknesses held above it already reach 12"},
         {"layers", [&] { fit_layers(few, 13); }, "2 to 12, not 13"},
     };
     for (const Case& c : cases) {
@@ -240,17 +267,17 @@ TEST(FitLayers, NamesWhatItCannotDo) {
     }
 }
 
-TEST(ParseFixedParameter, ReadsBothKindsAndNamesTheRest) {
-    const FixedParameter r = parse_fixed_parameter("rho12=0.5");
+TEST(ParseFix, ReadsResistivitiesAndThicknessesAndNamesTheRest) {
+    const FixedParameter r = parse_fix("rho12=0.5", FixDepths::taken);
     EXPECT_EQ(r.kind, FixedParameter::Kind::resistivity);
     EXPECT_EQ(r.layer, 12);
     EXPECT_EQ(r.value, 0.5);
-    const FixedParameter h = parse_fixed_parameter("h1=1e1");
+    const FixedParameter h = parse_fix("h1=1e1", FixDepths::taken);
     EXPECT_EQ(h.kind, FixedParameter::Kind::thickness);
     EXPECT_EQ(h.value, 10.0);
     for (const char* bad : {"", "rho", "rho2", "rho=3", "rho0=3", "x1=3", "h1=", "h1=-2", "h1=0",
                             "h1=2m", "rho2=nan", "h1=inf", "rho-1=3", "h 1=3"}) {
-        EXPECT_THROW(parse_fixed_parameter(bad), InversionError) << bad;
+        EXPECT_THROW(parse_fix(bad, FixDepths::taken), InversionError) << bad;
     }
 }
 

@@ -38,7 +38,6 @@ int run_invert_command(const CommandLine& line) {
     if (!line.invert_line.line.empty()) {
         return run_invert_line(line.invert, line.invert_line, stderr);
     }
-    if (holds_a_depth(line.invert)) return run_invert_holding_depth(line.invert, stderr);
     return run_invert(line.invert, stderr);
 }
 

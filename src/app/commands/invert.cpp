@@ -185,7 +185,7 @@ std::vector<FixedParameter> invert_fixes(const InvertOptions& options) {
     check_choices(options);
     std::vector<FixedParameter> fixes;
     try {
-        for (const std::string& f : options.fixes) fixes.push_back(parse_fixed_parameter(f));
+        for (const std::string& f : options.fixes) fixes.push_back(parse_fix(f, FixDepths::taken));
     } catch (const InversionError& e) {
         throw InvertUsageError(e.what());
     }

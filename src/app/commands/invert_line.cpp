@@ -193,87 +193,21 @@ bool read_readings(LineStation& s, const std::string& path, const std::string& u
     return true;
 }
 
-bool has_depth(std::span<const LineFix> fixes) {
-    return std::any_of(fixes.begin(), fixes.end(),
-                       [](const LineFix& f) { return f.kind == LineFix::Kind::depth; });
-}
-
-// The joint problem of one station of n layers with its held depths: from
-// the fit of n layers without them, and from the fit with the thickness above
-// each depth held at what the layers over it leave; the better of the two.
-LateralFit fit_holding_depth(const LineStation& s, int n) {
-    const std::vector<FixedParameter> plain = held_parameters(s.fixes, n);
-    const Fit fit = fit_layers(s.data, n, plain);
-    std::vector<EarthLayers> starts = {fit.earth};
-    std::vector<FixedParameter> held = plain;
-    for (const LineFix& f : s.fixes) {
-        if (f.kind != LineFix::Kind::depth || f.layer > n - 1) continue;
-        double above = 0.0;
-        for (int i = 0; i + 1 < f.layer; ++i)
-            above += fit.earth.thickness[static_cast<std::size_t>(i)];
-        if (f.value > above)
-            held.push_back({FixedParameter::Kind::thickness, f.layer, f.value - above});
-    }
-    if (held.size() > plain.size()) {
-        try {
-            starts.push_back(fit_layers(s.data, n, held).earth);
-        } catch (const InversionError&) {
-            // the first start alone
-        }
-    }
-    const std::vector<LateralStation> one = {{s.data, 0.0, s.fixes}};
-    std::optional<LateralFit> best;
-    for (const EarthLayers& start : starts) {
-        LateralFit joint = fit_lateral(one, std::span<const EarthLayers>(&start, 1));
-        joint.iterations += fit.iterations;
-        if (!best || joint.chi2 < best->chi2) best = std::move(joint);
-    }
-    return *best;
-}
-
 // One station alone, as invert fits one sounding: the count, the fit and its
-// ranges. A held depth, which the single-sounding fit does not take, makes it
-// the joint problem of this one station, the count the fewest layers with
-// chi2 at most 1 (else the best up to 8) as for one sounding.
+// ranges, a held depth held as a prior.
 void fit_alone(LineStation& s, const InvertOptions& options) {
-    if (has_depth(s.fixes)) {
-        int deepest = 0;
-        for (const LineFix& f : s.fixes)
-            deepest = std::max(deepest, f.layer + (f.kind == LineFix::Kind::resistivity ? 0 : 1));
-        std::optional<LateralFit> best;
-        const int first = options.layers != 0 ? options.layers : std::max(2, deepest);
-        const int last = options.layers != 0 ? options.layers : std::max(8, deepest);
-        for (int n = first; n <= last; ++n) {
-            LateralFit f;
-            try {
-                f = fit_holding_depth(s, n);
-            } catch (const InversionError&) {
-                if (best) break;  // more layers than the readings carry
-                throw;
-            }
-            const bool fits = f.chi2 <= 1.0;
-            if (!best || f.chi2 < best->chi2) best = std::move(f);
-            if (fits) break;
-        }
-        const std::vector<LateralStation> one = {{s.data, 0.0, s.fixes}};
-        s.earth = best->earth[0];
-        s.misfit = best->misfit[0];
-        s.iterations = best->iterations;
-        s.ranges = lateral_ranges(one, *best)[0];
-        return;
-    }
     Fit fit;
     if (options.smooth) {
         fit = fit_smooth(s.data);
     } else if (options.layers != 0) {
-        fit = fit_layers(s.data, options.layers, held_parameters(s.fixes, 12));
+        fit = fit_layers(s.data, options.layers, fixes_within(s.fixes, 12));
     } else {
-        fit = fit_layer_count(s.data, held_parameters(s.fixes, 12));
+        fit = fit_layer_count(s.data, fixes_within(s.fixes, 12));
     }
     s.earth = fit.earth;
     s.misfit = fit.misfit;
     s.iterations = fit.iterations;
-    if (!options.smooth) s.ranges = explore_ranges(s.data, fit, held_parameters(s.fixes, 12));
+    if (!options.smooth) s.ranges = explore_ranges(s.data, fit, fixes_within(s.fixes, 12));
 }
 
 // Whether a line's chi2 per reading takes this count: as for one sounding,
@@ -364,8 +298,7 @@ std::vector<std::string> starting_models(const std::vector<LateralStation>& prob
         problem.size(), jobs,
         [&](std::size_t k) {
             try {
-                starts[k] =
-                    fit_layers(problem[k].data, n, held_parameters(problem[k].fixes, n)).earth;
+                starts[k] = fit_layers(problem[k].data, n, fixes_within(problem[k].fixes, n)).earth;
             } catch (const std::invalid_argument& e) {
                 failed[k] = e.what();
             }
@@ -638,53 +571,6 @@ int write_line(const InvertOptions& options, const InvertLineOptions& line_optio
 }
 
 }  // namespace
-
-bool holds_a_depth(const InvertOptions& options) {
-    return std::any_of(options.fixes.begin(), options.fixes.end(),
-                       [](const std::string& f) { return f.rfind('d', 0) == 0; });
-}
-
-int run_invert_holding_depth(const InvertOptions& options, std::FILE* err) {
-    if (options.smooth)
-        return usage_error(err, "invert", "--fix goes with a layered fit, not --smooth");
-    if (const auto e = layer_count_error(options.layers)) return usage_error(err, "invert", *e);
-    LineStation s;
-    try {
-        for (const std::string& f : options.fixes)
-            s.fixes.push_back(parse_fix(f, FixDepths::taken));
-    } catch (const InversionError& e) {
-        return usage_error(err, "invert", e.what());
-    }
-    if (const int status = check_invert_outputs(options, err)) return status;
-    const std::string shown = shown_name(options.file);
-    if (!read_readings(s, options.file, options.unit, err)) return 1;
-    try {
-        fit_alone(s, options);
-        find_depth_of_investigation(s);
-    } catch (const std::invalid_argument& e) {
-        std::fprintf(err, "vescontour: %s: %s\n", shown.c_str(), shown_text(e.what()).c_str());
-        return 1;
-    }
-    std::fprintf(err, "vescontour: %s: %zu layers, chi2 %.3g, RMS %.3g %%, %d iterations%s\n",
-                 shown.c_str(), s.earth.resistivity.size(), s.misfit.chi2, s.misfit.rms_percent,
-                 s.iterations, s.misfit.chi2 > 1.0 ? " (chi2 above 1)" : "");
-    std::fprintf(err,
-                 "vescontour: %s: depth of investigation %s %s (Oldenburg & Li index 0.1): "
-                 "below it the data no longer decide the model\n",
-                 shown.c_str(), shown_value(s.doi).c_str(), shown_text(s.unit).c_str());
-    const std::string title =
-        options.title.empty() ? fs::path(options.file).filename().string() : options.title;
-    std::vector<OutputFile> files = {
-        {options.output, write_layer_model(bottom_depths(s.earth), s.earth.resistivity,
-                                           utf8_to_cp437(title), utf8_to_cp437(s.unit))}};
-    if (!options.ranges.empty() && s.ranges)
-        files.push_back({options.ranges, ranges_json(*s.ranges)});
-    if (const auto failed = write_files_whole(files)) {
-        std::fprintf(err, "vescontour: cannot write %s\n", failed->text.c_str());
-        return 1;
-    }
-    return 0;
-}
 
 int run_invert_line(const InvertOptions& options, const InvertLineOptions& line_options,
                     std::FILE* err) {

@@ -30,13 +30,4 @@ constexpr double kLateralDistance = 50.0;
 // ones are left in place.
 int run_invert_line(const InvertOptions& options, const InvertLineOptions& line, std::FILE* err);
 
-// Whether --fix holds a depth (dK=V), which the single-sounding fit does not
-// take: invert then fits one sounding as a joint problem of one station.
-bool holds_a_depth(const InvertOptions& options);
-
-// invert of one sounding with a held depth: the fit of the count or of
-// --layers without it, then that station's joint problem with the depth as a
-// prior, its ranges from the joint problem. The exit status as run_invert's.
-int run_invert_holding_depth(const InvertOptions& options, std::FILE* err);
-
 }  // namespace vc::app

@@ -300,16 +300,15 @@ TEST_F(InvertLine, ProgressOnATerminalOnly) {
 }
 
 // One sounding with a borehole's depth: the model holds it, and its ranges
-// come with it.
+// are those of the data, open where the data set no limit.
 TEST_F(InvertLine, OneSoundingHoldsADepth) {
     InvertOptions o;
     o.file = kExamples + "/field/L4S03.csv";
     o.fixes = {"d2=9.5"};
     o.output = dir_ / "s03.lyr";
     o.ranges = dir_ / "s03.json";
-    ASSERT_TRUE(holds_a_depth(o));
     std::FILE* err = std::tmpfile();
-    ASSERT_EQ(run_invert_holding_depth(o, err), 0) << slurp(err);
+    ASSERT_EQ(run_invert(o, err), 0) << slurp(err);
     const std::string said = slurp(err);
     std::fclose(err);
     EXPECT_NE(said.find("L4S03.csv: 5 layers, chi2 "), std::string::npos) << said;
@@ -319,13 +318,25 @@ TEST_F(InvertLine, OneSoundingHoldsADepth) {
     EXPECT_NEAR(std::stod(model.substr(second)), 9.5, 9.5e-3) << model;
     const nlohmann::json ranges = nlohmann::json::parse(read_file(o.ranges));
     EXPECT_EQ(ranges["layers"].size(), 5u);
-    EXPECT_EQ(ranges["models"], 1000);
+    // Every end the data set lies inside the search box (resistivities to
+    // 22,790 ohm-m, thicknesses to 4,640 m here); the others are open.
+    for (const nlohmann::json& layer : ranges["layers"]) {
+        for (const char* q : {"rho", "thickness"}) {
+            if (layer[q].is_null()) continue;
+            for (const nlohmann::json& v : layer[q]) {
+                if (!v.is_null()) {
+                    EXPECT_LT(v.get<double>(), 22790.0 * (1 + 1e-9)) << layer;
+                }
+            }
+        }
+    }
+    EXPECT_NE(said.find("the data set no upper limit"), std::string::npos) << said;
     EXPECT_GT(ranges["doi"].get<double>(), 0.0);
     EXPECT_NE(said.find("L4S03.csv: depth of investigation "), std::string::npos) << said;
 
     o.fixes = {"d0=9.5"};
     err = std::tmpfile();
-    EXPECT_EQ(run_invert_holding_depth(o, err), 2);
+    EXPECT_EQ(run_invert(o, err), 2);
     EXPECT_NE(slurp(err).find("not 'd0=9.5'"), std::string::npos);
     std::fclose(err);
 }
