@@ -39,11 +39,12 @@ int parameters_of(int n) {
 }
 
 // The weighted residuals of a station's data for its parameters.
-VectorXd residuals(const SoundingData& data, const VectorXd& theta, int n) {
+VectorXd residuals(const SoundingData& data, const ResponsePlan& plan, const VectorXd& theta,
+                   int n) {
     EarthLayers e;
     for (int k = 0; k < n; ++k) e.resistivity.push_back(std::exp(theta[k]));
     for (int k = n; k < 2 * n - 1; ++k) e.thickness.push_back(std::exp(theta[k]));
-    const std::vector<double> f = apparent_resistivity(e, data.spreads);
+    const std::vector<double> f = apparent_resistivity(e, plan);
     VectorXd r(static_cast<Eigen::Index>(f.size()));
     for (std::size_t i = 0; i < f.size(); ++i) {
         r[static_cast<Eigen::Index>(i)] = (f[i] - data.rhoa[i]) / (data.error[i] * data.rhoa[i]);
@@ -140,7 +141,10 @@ class Problem {
             const ForEach& for_each)
         : stations_(stations), n_(n), p_(parameters_of(n)), for_each_(for_each) {
         const std::size_t count = stations.size();
-        for (const LateralStation& s : stations) setups_.push_back(setup_of(s, n));
+        for (const LateralStation& s : stations) {
+            setups_.push_back(setup_of(s, n));
+            plans_.emplace_back(s.data.spreads);
+        }
         order_.resize(count);
         std::iota(order_.begin(), order_.end(), std::size_t{0});
         std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
@@ -177,7 +181,7 @@ class Problem {
     std::vector<double> data_terms(const VectorXd& x) const {
         std::vector<double> out(stations_.size());
         for_each_(stations_.size(), [&](std::size_t s) {
-            out[s] = residuals(stations_[s].data, block(x, s), n_).squaredNorm();
+            out[s] = residuals(stations_[s].data, plans_[s], block(x, s), n_).squaredNorm();
         });
         return out;
     }
@@ -220,12 +224,12 @@ class Problem {
         std::vector<VectorXd> jtr(count);
         for_each_(count, [&](std::size_t s) {
             const VectorXd t = block(x, s);
-            const VectorXd r = residuals(stations_[s].data, t, n_);
+            const VectorXd r = residuals(stations_[s].data, plans_[s], t, n_);
             MatrixXd j(r.size(), p_);
             for (int c = 0; c < p_; ++c) {
                 VectorXd up = t;
                 up[c] += 1e-6;
-                j.col(c) = (residuals(stations_[s].data, up, n_) - r) / 1e-6;
+                j.col(c) = (residuals(stations_[s].data, plans_[s], up, n_) - r) / 1e-6;
             }
             jtj[s] = j.transpose() * j;
             jtr[s] = j.transpose() * r;
@@ -293,6 +297,7 @@ class Problem {
     int n_, p_;
     const ForEach& for_each_;
     std::vector<Setup> setups_;
+    std::vector<ResponsePlan> plans_;  // each station's spreads
     std::vector<std::size_t> order_;  // the stations in order of position
     std::vector<double> weights_;     // of the pairs of neighbours in that order
 };
@@ -468,7 +473,7 @@ std::vector<Ranges> lateral_ranges(std::span<const LateralStation> stations, con
         const VectorXd theta = problem.block(x, s);
         const EarthLayers& best = fit.earth[s];
         Ranges r;
-        r.chi2_best = residuals(stations[s].data, theta, n).squaredNorm();
+        r.chi2_best = residuals(stations[s].data, ResponsePlan(stations[s].data.spreads), theta, n).squaredNorm();
         const double q = chi_square_quantile(0.9, std::max(f, 1));
         r.chi2_limit = r.chi2_best + q;
         // Each quantity's extent over the ellipsoid: its log plus or minus
