@@ -1465,9 +1465,10 @@ Extreme pick_extreme(const PickTarget& t, double sign, const Found& from) {
         const LogProfile p = t.profile(x);
         const Extreme e = most_squares(t.pr.region, segment_objective(t, s, p.r[s + 1] > p.r[s]),
                                        sign, x, j, kPickTolerance);
+        // Only a depth the pick takes in a model counts: where the search
+        // ended on a model without it, the segment's extension says nothing.
         const std::optional<double> v = t.depth(e.x);
-        const double value = v ? *v : e.value;
-        if (sign * (value - out.value) > 0) out = {e.x, value, e.open, e.jacobian};
+        if (v && sign * (*v - out.value) > 0) out = {e.x, *v, e.open, e.jacobian};
         s = next_segment(t.profile(e.x), s, t.level);
         x = e.x;
         j = e.jacobian;
