@@ -298,8 +298,8 @@ class Problem {
     const ForEach& for_each_;
     std::vector<Setup> setups_;
     std::vector<ResponsePlan> plans_;  // each station's spreads
-    std::vector<std::size_t> order_;  // the stations in order of position
-    std::vector<double> weights_;     // of the pairs of neighbours in that order
+    std::vector<std::size_t> order_;   // the stations in order of position
+    std::vector<double> weights_;      // of the pairs of neighbours in that order
 };
 
 }  // namespace
@@ -473,14 +473,29 @@ std::vector<Ranges> lateral_ranges(std::span<const LateralStation> stations, con
         const VectorXd theta = problem.block(x, s);
         const EarthLayers& best = fit.earth[s];
         Ranges r;
-        r.chi2_best = residuals(stations[s].data, ResponsePlan(stations[s].data.spreads), theta, n).squaredNorm();
+        r.chi2_best = residuals(stations[s].data, ResponsePlan(stations[s].data.spreads), theta, n)
+                          .squaredNorm();
         const double q = chi_square_quantile(0.9, std::max(f, 1));
         r.chi2_limit = r.chi2_best + q;
         // Each quantity's extent over the ellipsoid: its log plus or minus
-        // sqrt(q a' C a) for its gradient a.
+        // sqrt(q a' C a) for its gradient a, within the search box; an end
+        // the box cuts is open (the data set no limit there), never the
+        // ellipsoid's number beyond every model the fit may take.
         auto range = [&](const VectorXd& a, double value) {
             const double half = std::sqrt(std::max(q * a.dot(c * a), 0.0));
-            return Range{value * std::exp(-half), value, value * std::exp(half)};
+            double least = 0.0, most = 0.0;
+            for (int k = 0; k < p; ++k) {
+                const double lo = setup.held[k] ? setup.held_value[k] : setup.lo[k];
+                const double hi = setup.held[k] ? setup.held_value[k] : setup.hi[k];
+                least += a[k] > 0 ? a[k] * lo : a[k] * hi;
+                most += a[k] > 0 ? a[k] * hi : a[k] * lo;
+            }
+            const double at = std::log(value);
+            Range out{std::min(value, std::exp(std::max(at - half, least))), value,
+                      std::max(value, std::exp(std::min(at + half, most)))};
+            out.open_lo = half > 0 && at - half <= least;
+            out.open_hi = half > 0 && at + half >= most;
+            return out;
         };
         for (int k = 0; k < n; ++k) {
             LayerRanges l;
@@ -559,7 +574,9 @@ std::vector<Ranges> lateral_ranges(std::span<const LateralStation> stations, con
             for (Eigen::Index k = 0; k < u.size(); ++k) u[k] = normal(rng);
             u.normalize();
             u *= std::pow(uniform(rng), 1.0 / std::max(f, 1));
-            const VectorXd t = f > 0 ? VectorXd(theta + shape * u.head(f)) : theta;
+            // A model beyond the search box is none the fit could take.
+            VectorXd t = f > 0 ? VectorXd(theta + shape * u.head(f)) : theta;
+            for (int k : free) t[k] = std::clamp(t[k], setup.lo[k], setup.hi[k]);
             take(earth_of(t, n), true);
         }
         r.models = models;
@@ -572,8 +589,16 @@ std::vector<Ranges> lateral_ranges(std::span<const LateralStation> stations, con
             pr.share = models ? static_cast<double>(pick_count[k]) / models : 0.0;
             r.picks.push_back(pr);
         }
-        for (std::size_t k = 0; k < grid.size(); ++k)
-            r.envelope.push_back({grid[k], env_lo[k], env_hi[k]});
+        // An envelope at a free resistivity's box edge is open there.
+        for (std::size_t k = 0; k < grid.size(); ++k) {
+            EnvelopePoint e{grid[k], env_lo[k], env_hi[k]};
+            for (int j : free) {
+                if (j >= n) continue;
+                e.open_lo = e.open_lo || env_lo[k] <= std::exp(setup.lo[j]) * (1 + 1e-9);
+                e.open_hi = e.open_hi || env_hi[k] >= std::exp(setup.hi[j]) * (1 - 1e-9);
+            }
+            r.envelope.push_back(e);
+        }
         out[s] = std::move(r);
     });
     return out;
