@@ -177,6 +177,23 @@ TEST_F(InvertLine, TheBundledInvertedLineIsWhatItWritesNow) {
         EXPECT_EQ(bundled.at(name), bytes) << name << " drifted: write it again from examples/";
     }
     EXPECT_EQ(bundled.size(), now.size());
+    // The joint problem's ranges keep to the search box (no resistivity
+    // beyond 10^7 ohm-m): where the data do not bound a layer, the end is open.
+    int open = 0;
+    for (const auto& [name, bytes] : now) {
+        if (name.find(".ranges.json") == std::string::npos) continue;
+        const nlohmann::json doc = nlohmann::json::parse(bytes);
+        for (const nlohmann::json& layer : doc["layers"]) {
+            for (const nlohmann::json& v : layer["rho"]) {
+                if (v.is_null()) {
+                    ++open;
+                } else {
+                    EXPECT_LE(v.get<double>(), 1e7) << name;
+                }
+            }
+        }
+    }
+    EXPECT_GT(open, 0);
 }
 
 // A station whose data cannot be read is named by its row and left out; the
