@@ -29,15 +29,6 @@ namespace {
 
 using Wanted = StationFiles;
 
-// A model's unit of depth as it is compared: blanks dropped, in capitals.
-std::string trimmed_upper(const std::string& unit) {
-    std::string out;
-    for (const char c : unit) {
-        if (c != ' ' && c != '\t') out += ascii_upper(c);
-    }
-    return out;
-}
-
 // One curve, whole.
 struct Curve {
     std::vector<Electrodes> spreads;
@@ -172,11 +163,8 @@ Curve curve_of(const Sounding& s, const CurveOptions& options, const FieldData* 
     Curve c;
     c.data = data;
     if (data) {
-        const std::string unit = trimmed_upper(s.model.unit);
-        if (!data->unit.empty() && (unit == "M" || unit == "FT") && unit != data->unit) {
-            throw std::invalid_argument(shown_name(data_path) + " gives its spacings in " +
-                                        data->unit + ", the model its depths in " + unit);
-        }
+        if (const auto clash = unit_clash(*data, data_path, s.model.unit))
+            throw std::invalid_argument(*clash);
         for (const FieldReading& r : data->readings) c.spreads.push_back(r.electrodes);
     } else {
         c.spreads = spreads_of(options.array, earth);

@@ -69,4 +69,16 @@ bool read_ranges_file(const std::string& path, RangesOverlay& out, std::FILE* er
     return true;
 }
 
+std::optional<std::string> unit_clash(const FieldData& data, const std::string& data_path,
+                                      const std::string& model_unit) {
+    // The model's unit as it is compared: blanks dropped, in capitals.
+    std::string unit;
+    for (const char c : model_unit) {
+        if (c != ' ' && c != '\t') unit += ascii_upper(c);
+    }
+    if (data.unit.empty() || (unit != "M" && unit != "FT") || unit == data.unit) return {};
+    return shown_name(data_path) + " gives its spacings in " + data.unit +
+           ", the model its depths in " + unit;
+}
+
 }  // namespace vc::app

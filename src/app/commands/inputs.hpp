@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "forward/ranges.hpp"
@@ -17,6 +18,13 @@ namespace vc::app {
 // *fault, where given).
 bool read_field_data_file(const std::string& path, io::FieldData& out, std::FILE* err,
                           std::string* fault = nullptr);
+
+// Why field data cannot stand beside a model: their spacings in M and the
+// model's depths in FT, or the other way round ("PATH gives its spacings in
+// FT, the model its depths in M"); none where they agree or either names no
+// unit.
+std::optional<std::string> unit_clash(const io::FieldData& data, const std::string& data_path,
+                                      const std::string& model_unit);
 
 // Reads and parses the line file at a host path, reading at most limit bytes
 // and one more; throws LineFileError where it is none: a failed read as

@@ -42,6 +42,10 @@ bool make_curve_panel(const std::string& path, const Sounding& s, const PlotCurv
                       const FieldData* data, CurvePanel& panel, std::FILE* err) {
     try {
         const EarthLayers earth = earth_layers_of(s.model);
+        if (data) {
+            if (const auto clash = unit_clash(*data, options.data, s.model.unit))
+                throw std::invalid_argument(*clash);
+        }
         panel.wenner = data ? data->wenner : options.array.wenner;
         std::vector<Electrodes> spreads;
         if (data && !panel.wenner) {

@@ -190,6 +190,11 @@ TEST_F(Plot, PlotWithFieldData) {
     EXPECT_EQ(run_plot({a, out("p.png")}, err_, curve), 0);
     EXPECT_EQ(read_file(out("p.png")).substr(0, 4), "\x89PNG");
     EXPECT_EQ(err(), "");
+    // Spacings in feet beside depths in metres: drawn without the curve, said.
+    curve.data = file("feet.csv", "AB/2 (ft),rhoa\r\n1,80\r\n10,50\r\n");
+    EXPECT_EQ(run_plot({a, out("f.png")}, err_, curve), 0);
+    EXPECT_EQ(err(), "vescontour: " + a + ": warning: no sounding curve: " + curve.data +
+                         " gives its spacings in FT, the model its depths in M\n");
     curve.data = file("b.csv", "ab2,rhoa\r\n1,-80\r\n");
     const std::set<std::string> before = listing();
     EXPECT_EQ(run_plot({a, out("q.png")}, err_, curve), 1);
