@@ -162,6 +162,7 @@ class Problem {
     int size() const { return static_cast<int>(stations_.size()) * p_; }
     int p() const { return p_; }
     const Setup& setup(std::size_t s) const { return setups_[s]; }
+    const ResponsePlan& plan(std::size_t s) const { return plans_[s]; }
 
     VectorXd block(const VectorXd& x, std::size_t s) const {
         return x.segment(static_cast<Eigen::Index>(s) * p_, p_);
@@ -473,8 +474,7 @@ std::vector<Ranges> lateral_ranges(std::span<const LateralStation> stations, con
         const VectorXd theta = problem.block(x, s);
         const EarthLayers& best = fit.earth[s];
         Ranges r;
-        r.chi2_best = residuals(stations[s].data, ResponsePlan(stations[s].data.spreads), theta, n)
-                          .squaredNorm();
+        r.chi2_best = residuals(stations[s].data, problem.plan(s), theta, n).squaredNorm();
         const double q = chi_square_quantile(0.9, std::max(f, 1));
         r.chi2_limit = r.chi2_best + q;
         // Each quantity's extent over the ellipsoid: its log plus or minus
