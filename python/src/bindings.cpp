@@ -529,9 +529,10 @@ are). spacings, mn2 and array as Model.curve takes them.)doc");
         "title"_a = py::none(), "unit"_a = "",
         R"doc(Fits a layered model to FieldData, as ``vescontour invert`` does; an Inversion.
 
-layers: 2 to 12, or None for the fewest with chi2 at most 1 (else the best of
-up to 8). fix: held values as "rho2=15" or "h1=1.5". smooth: 30 layers, the
-roughness penalised (no layers, fix or ranges with it). ranges: also explore
+layers: 2 to 12, or None for the count up to 8 of least BIC (X2 + k ln N),
+with at most half as many free parameters k as readings N. fix: held values
+as "rho2=15", "h1=1.5" or "d2=12" (a depth, held to 0.1 %). smooth: 30
+layers, the roughness penalised (no layers, fix or ranges with it). ranges: also explore
 the models that fit as well (invert --ranges), with the sampler's seed and
 the number of models it keeps. title (default: the data file's name) and
 unit (default: the data's, else M) name the model. The Inversion's doi is the
