@@ -369,6 +369,19 @@ Sum dot(const double* k, const double* w, double bound) {
     return {(a[0] + a[1]) + (a[2] + a[3]), (m[0] + m[1]) + (m[2] + m[3])};
 }
 
+// What the sums take of the layers: the depth of the last boundary, the
+// first thickness, c = rho_n - rho_1 and each 1 / rho_i.
+struct EarthTerms {
+    double depth = 0.0, h1 = HUGE_VAL, c = 0.0;
+    std::vector<double> inverse;
+    explicit EarthTerms(const EarthLayers& earth)
+        : c(earth.resistivity.back() - earth.resistivity.front()) {
+        for (double h : earth.thickness) depth += h;
+        if (!earth.thickness.empty()) h1 = earth.thickness[0];
+        for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
+    }
+};
+
 // One distance at which the sums are wanted, in filter_sums.
 struct Distance {
     double r = 0.0;
@@ -383,12 +396,9 @@ struct Distance {
 // of distances a whole number of filter steps apart.
 // exact: each sum's magnitude term by term, else magnitude_bound.
 void filter_sums(const EarthLayers& earth, std::vector<Distance>& distances, bool exact) {
-    double depth = 0.0;
-    for (double h : earth.thickness) depth += h;
-    const double h1 = earth.thickness.empty() ? HUGE_VAL : earth.thickness[0];
-    const double c = earth.resistivity.back() - earth.resistivity.front();
-    std::vector<double> inverse;
-    for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
+    const EarthTerms terms(earth);
+    const double depth = terms.depth, h1 = terms.h1, c = terms.c;
+    const std::vector<double>& inverse = terms.inverse;
     for (Distance& d : distances) d.steps = std::log(d.r) / kKey201Step;
     auto fraction = [](double steps) {
         double f = steps - std::floor(steps);
@@ -541,12 +551,9 @@ void plan_grid(ResponsePlan::Parts& p) {
 // S1 and its magnitude at the plan's distances, from the grid.
 void interpolated_sums(const EarthLayers& earth, const ResponsePlan::Parts& p, bool exact,
                        std::vector<double>& s1, std::vector<double>& magnitude) {
-    double depth = 0.0;
-    for (double h : earth.thickness) depth += h;
-    const double h1 = earth.thickness.empty() ? HUGE_VAL : earth.thickness[0];
-    const double c = earth.resistivity.back() - earth.resistivity.front();
-    std::vector<double> inverse;
-    for (double rho : earth.resistivity) inverse.push_back(1.0 / rho);
+    const EarthTerms terms(earth);
+    const double depth = terms.depth, h1 = terms.h1, c = terms.c;
+    const std::vector<double>& inverse = terms.inverse;
     std::vector<double> k_values(p.lambdas.size());
     for (std::size_t i = 0; i < p.lambdas.size(); i += kLanes)
         kernel(earth, inverse, p.lambdas.data() + i, k_values.data() + i);
